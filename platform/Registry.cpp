@@ -1,0 +1,232 @@
+#include "Registry.h"
+
+#include "RegistryFile.h"
+
+#include <QDir>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace corvanta {
+namespace {
+
+// Readers and writers of one process (a worker thread writes settings too) take turns.
+std::mutex& fileMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+RegistryValue readValue(const RegistryFile& file, const std::string& key, const std::string& name)
+{
+    const RegistryKeyData* k = file.findKey(key);
+    const RegistryValue* v = k ? k->find(name) : nullptr;
+    if (!v)
+        throw RegistryError("Invalid data type for '" + name + "'");
+    return *v;
+}
+
+[[noreturn]] void wrongType(const std::string& name)
+{
+    throw RegistryError("Invalid data type for '" + name + "'");
+}
+
+} // namespace
+
+Registry::Registry(RegistryRoot root)
+    : m_root(root)
+{
+}
+
+std::string Registry::configFolder()
+{
+    if (const char* dir = std::getenv("CORVANTA_CONFIG_DIR"); dir && *dir)
+        return dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/corvanta";
+    return QDir::homePath().toStdString() + "/.config/corvanta";
+}
+
+std::string Registry::filePath() const
+{
+    return configFolder() + (m_root == RegistryRoot::LocalMachine ? "/HKEY_LOCAL_MACHINE.reg"
+                                                                  : "/HKEY_CURRENT_USER.reg");
+}
+
+bool Registry::keyExists(const std::string& key) const
+{
+    std::lock_guard lock(fileMutex());
+    return RegistryFile::load(filePath()).keyExists(key);
+}
+
+bool Registry::createKey(const std::string& key)
+{
+    std::lock_guard lock(fileMutex());
+    RegistryFile file = RegistryFile::load(filePath());
+    if (file.findKey(key))
+        return true;
+    QDir().mkpath(QString::fromStdString(configFolder()));
+    file.ensureKey(key);
+    file.save(filePath());
+    return true;
+}
+
+bool Registry::openKey(const std::string& key, bool canCreate)
+{
+    closeKey();
+    {
+        std::lock_guard lock(fileMutex());
+        RegistryFile file = RegistryFile::load(filePath());
+        if (!file.keyExists(key)) {
+            if (!canCreate)
+                return false;
+        }
+    }
+    if (canCreate)
+        createKey(key);
+    m_currentKey = normalizeKeyPath(key);
+    m_keyOpen = true;
+    return true;
+}
+
+void Registry::closeKey()
+{
+    m_currentKey.clear();
+    m_keyOpen = false;
+}
+
+bool Registry::valueExists(const std::string& name) const
+{
+    if (!m_keyOpen)
+        return false;
+    std::lock_guard lock(fileMutex());
+    const RegistryFile file = RegistryFile::load(filePath());
+    const RegistryKeyData* k = file.findKey(m_currentKey);
+    return k && k->find(name);
+}
+
+int32_t Registry::readInteger(const std::string& name) const
+{
+    std::lock_guard lock(fileMutex());
+    const RegistryValue v = readValue(RegistryFile::load(filePath()), m_currentKey, name);
+    if (v.type != RegistryValue::Type::Dword)
+        wrongType(name);
+    return static_cast<int32_t>(v.dword);
+}
+
+double Registry::readFloat(const std::string& name) const
+{
+    const std::vector<uint8_t> bytes = readBinary(name);
+    if (bytes.size() != sizeof(double))
+        wrongType(name);
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | bytes[static_cast<size_t>(i)];
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string Registry::readString(const std::string& name) const
+{
+    std::lock_guard lock(fileMutex());
+    const RegistryValue v = readValue(RegistryFile::load(filePath()), m_currentKey, name);
+    if (v.type != RegistryValue::Type::String)
+        wrongType(name);
+    return v.text;
+}
+
+std::vector<uint8_t> Registry::readBinary(const std::string& name) const
+{
+    std::lock_guard lock(fileMutex());
+    const RegistryValue v = readValue(RegistryFile::load(filePath()), m_currentKey, name);
+    if (v.type != RegistryValue::Type::Binary)
+        wrongType(name);
+    return v.data;
+}
+
+namespace {
+
+void writeValue(const Registry& reg, bool keyOpen, const std::string& key, RegistryValue value)
+{
+    if (!keyOpen)
+        throw RegistryError("Failed to set data for '" + value.name + "'");
+    std::lock_guard lock(fileMutex());
+    RegistryFile file = RegistryFile::load(reg.filePath());
+    RegistryKeyData& k = file.ensureKey(key);
+    if (auto* existing = k.find(value.name)) {
+        // One value per name whatever its case, as the name was first written.
+        value.name = existing->name;
+        *existing = value;
+    } else {
+        k.values.push_back(value);
+    }
+    QDir().mkpath(QString::fromStdString(Registry::configFolder()));
+    file.save(reg.filePath());
+}
+
+} // namespace
+
+void Registry::writeInteger(const std::string& name, int32_t value)
+{
+    RegistryValue v;
+    v.name = name;
+    v.type = RegistryValue::Type::Dword;
+    v.dword = static_cast<uint32_t>(value);
+    writeValue(*this, m_keyOpen, m_currentKey, v);
+}
+
+void Registry::writeFloat(const std::string& name, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    RegistryValue v;
+    v.name = name;
+    v.type = RegistryValue::Type::Binary;
+    for (int i = 0; i < 8; ++i)
+        v.data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    writeValue(*this, m_keyOpen, m_currentKey, v);
+}
+
+void Registry::writeString(const std::string& name, const std::string& value)
+{
+    RegistryValue v;
+    v.name = name;
+    v.type = RegistryValue::Type::String;
+    v.text = value;
+    writeValue(*this, m_keyOpen, m_currentKey, v);
+}
+
+std::vector<std::string> Registry::valueNames() const
+{
+    std::vector<std::string> names;
+    if (!m_keyOpen)
+        return names;
+    std::lock_guard lock(fileMutex());
+    const RegistryFile file = RegistryFile::load(filePath());
+    if (const RegistryKeyData* k = file.findKey(m_currentKey))
+        for (const auto& v : k->values)
+            names.push_back(v.name);
+    return names;
+}
+
+bool Registry::deleteValue(const std::string& name)
+{
+    if (!m_keyOpen)
+        return false;
+    std::lock_guard lock(fileMutex());
+    RegistryFile file = RegistryFile::load(filePath());
+    RegistryKeyData* k = file.findKey(m_currentKey);
+    if (!k)
+        return false;
+    for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+        if (equalsNoCase(it->name, name)) {
+            k->values.erase(it);
+            file.save(filePath());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace corvanta

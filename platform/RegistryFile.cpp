@@ -1,0 +1,251 @@
+#include "RegistryFile.h"
+
+#include "Registry.h"
+
+#include <QSaveFile>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace corvanta {
+namespace {
+
+const char* const kHeader = "Windows Registry Editor Version 5.00";
+
+std::string lower(const std::string& s)
+{
+    std::string r = s;
+    for (auto& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+[[noreturn]] void damaged(const std::string& fileName, int line, const std::string& why)
+{
+    throw RegistryError("The settings file \"" + fileName + "\" is damaged at line " +
+                        std::to_string(line) + ": " + why);
+}
+
+// Reads a quoted string starting at pos (at the opening quote); returns the position after the
+// closing quote, or npos when the quote is never closed.
+size_t readQuoted(const std::string& line, size_t pos, std::string& out)
+{
+    out.clear();
+    for (size_t i = pos + 1; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            out += line[++i];
+        } else if (c == '"') {
+            return i + 1;
+        } else {
+            out += c;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            r += '\\';
+        r += c;
+    }
+    return r + '"';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool equalsNoCase(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string normalizeKeyPath(const std::string& path)
+{
+    size_t b = path.find_first_not_of('\\');
+    if (b == std::string::npos)
+        return {};
+    size_t e = path.find_last_not_of('\\');
+    return path.substr(b, e - b + 1);
+}
+
+RegistryValue* RegistryKeyData::find(const std::string& name)
+{
+    for (auto& v : values)
+        if (equalsNoCase(v.name, name))
+            return &v;
+    return nullptr;
+}
+
+const RegistryValue* RegistryKeyData::find(const std::string& name) const
+{
+    return const_cast<RegistryKeyData*>(this)->find(name);
+}
+
+RegistryKeyData* RegistryFile::findKey(const std::string& path)
+{
+    const std::string p = normalizeKeyPath(path);
+    for (auto& k : keys)
+        if (equalsNoCase(k.path, p))
+            return &k;
+    return nullptr;
+}
+
+const RegistryKeyData* RegistryFile::findKey(const std::string& path) const
+{
+    return const_cast<RegistryFile*>(this)->findKey(path);
+}
+
+bool RegistryFile::keyExists(const std::string& path) const
+{
+    const std::string p = lower(normalizeKeyPath(path));
+    if (p.empty())
+        return true;
+    for (const auto& k : keys) {
+        const std::string kp = lower(k.path);
+        if (kp == p || (kp.size() > p.size() && kp.compare(0, p.size(), p) == 0 && kp[p.size()] == '\\'))
+            return true;
+    }
+    return false;
+}
+
+RegistryKeyData& RegistryFile::ensureKey(const std::string& path)
+{
+    if (auto* k = findKey(path))
+        return *k;
+    keys.push_back({normalizeKeyPath(path), {}});
+    return keys.back();
+}
+
+RegistryFile RegistryFile::load(const std::string& fileName)
+{
+    RegistryFile file;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        return file;
+    std::string line;
+    int number = 0;
+    RegistryKeyData* key = nullptr;
+    bool sawHeader = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (!sawHeader) {
+            if (line != kHeader)
+                damaged(fileName, number, "the header line is missing");
+            sawHeader = true;
+            continue;
+        }
+        if (line[0] == '[') {
+            if (line.back() != ']')
+                damaged(fileName, number, "a key line does not end with \"]\"");
+            key = &file.ensureKey(line.substr(1, line.size() - 2));
+            continue;
+        }
+        if (!key)
+            damaged(fileName, number, "a value stands before any key");
+        if (line[0] != '"')
+            damaged(fileName, number, "a value name must be quoted");
+        RegistryValue v;
+        size_t pos = readQuoted(line, 0, v.name);
+        if (pos == std::string::npos || pos >= line.size() || line[pos] != '=')
+            damaged(fileName, number, "a value has no \"=\"");
+        const std::string rest = line.substr(pos + 1);
+        if (!rest.empty() && rest[0] == '"') {
+            v.type = RegistryValue::Type::String;
+            size_t end = readQuoted(rest, 0, v.text);
+            if (end != rest.size())
+                damaged(fileName, number, "a text value is not closed");
+        } else if (rest.rfind("dword:", 0) == 0) {
+            v.type = RegistryValue::Type::Dword;
+            const std::string hex = rest.substr(6);
+            if (hex.size() != 8)
+                damaged(fileName, number, "a dword needs eight hexadecimal digits");
+            for (char c : hex) {
+                int d = hexDigit(c);
+                if (d < 0)
+                    damaged(fileName, number, "a dword holds a character that is not hexadecimal");
+                v.dword = v.dword << 4 | static_cast<uint32_t>(d);
+            }
+        } else if (rest.rfind("hex:", 0) == 0) {
+            v.type = RegistryValue::Type::Binary;
+            std::string bytes = rest.substr(4);
+            size_t i = 0;
+            while (i < bytes.size()) {
+                if (i + 2 > bytes.size() || hexDigit(bytes[i]) < 0 || hexDigit(bytes[i + 1]) < 0)
+                    damaged(fileName, number, "a binary value holds a bad byte");
+                v.data.push_back(static_cast<uint8_t>(hexDigit(bytes[i]) * 16 + hexDigit(bytes[i + 1])));
+                i += 2;
+                if (i < bytes.size()) {
+                    if (bytes[i] != ',' || i + 1 == bytes.size())
+                        damaged(fileName, number, "binary bytes are separated by \",\"");
+                    ++i;
+                }
+            }
+        } else {
+            damaged(fileName, number, "a value has an unknown type");
+        }
+        if (auto* existing = key->find(v.name))
+            *existing = v;
+        else
+            key->values.push_back(v);
+    }
+    if (in.bad())
+        throw RegistryError("Cannot read the settings file \"" + fileName + "\"");
+    return file;
+}
+
+void RegistryFile::save(const std::string& fileName) const
+{
+    std::ostringstream out;
+    out << kHeader << "\r\n";
+    for (const auto& k : keys) {
+        out << "\r\n[\\" << k.path << "]\r\n";
+        for (const auto& v : k.values) {
+            out << quote(v.name) << '=';
+            switch (v.type) {
+            case RegistryValue::Type::String:
+                out << quote(v.text);
+                break;
+            case RegistryValue::Type::Dword: {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+                out << buf;
+                break;
+            }
+            case RegistryValue::Type::Binary: {
+                out << "hex:";
+                for (size_t i = 0; i < v.data.size(); ++i) {
+                    char buf[4];
+                    std::snprintf(buf, sizeof buf, "%02x", v.data[i]);
+                    out << (i ? "," : "") << buf;
+                }
+                break;
+            }
+            }
+            out << "\r\n";
+        }
+    }
+    const std::string text = out.str();
+    QSaveFile f(QString::fromStdString(fileName));
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !f.commit())
+        throw RegistryError("Cannot write the settings file \"" + fileName + "\": " +
+                            f.errorString().toStdString());
+}
+
+} // namespace corvanta

@@ -1,0 +1,51 @@
+#include "DateTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvanta;
+
+TEST(DateTime, EncodesDaysSince18991230)
+{
+    EXPECT_DOUBLE_EQ(encodeDateTime(1899, 12, 30), 0.0);
+    EXPECT_DOUBLE_EQ(encodeDateTime(1899, 12, 31), 1.0);
+    EXPECT_DOUBLE_EQ(encodeDateTime(2008, 5, 21, 12), 39589.5);
+    EXPECT_FALSE(tryEncodeDateTime(2008, 2, 30));
+    EXPECT_FALSE(tryEncodeDateTime(2007, 2, 29));
+    EXPECT_TRUE(tryEncodeDateTime(2008, 2, 29));
+    EXPECT_FALSE(tryEncodeDateTime(2008, 5, 21, 24));
+}
+
+TEST(DateTime, DecodeRoundTripsToTheSecond)
+{
+    for (int y : {1900, 1999, 2000, 2008, 2024, 3999})
+        for (int m : {1, 2, 12}) {
+            const TDateTime v = encodeDateTime(y, m, 28, 23, 59, 59);
+            const DateTimeParts p = decodeDateTime(v);
+            EXPECT_EQ(p.year, y);
+            EXPECT_EQ(p.month, m);
+            EXPECT_EQ(p.day, 28);
+            EXPECT_EQ(p.hour, 23);
+            EXPECT_EQ(p.minute, 59);
+            EXPECT_EQ(p.second, 59);
+        }
+}
+
+TEST(DateTime, Formats)
+{
+    const TDateTime v = encodeDateTime(2008, 3, 1, 9, 5, 7);
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {"yyyy/mm/dd hh:nn:ss", "2008/03/01 09:05:07"},
+        {"yyyy/mm/dd hh:mm:ss", "2008/03/01 09:05:07"},
+        {"yyyy-mm-dd\"T\"hh:nn:ss\"Z\"", "2008-03-01T09:05:07Z"},
+        {"yyyy:mm:dd hh:nn:ss", "2008:03:01 09:05:07"},
+        {"d.m.yy h", "1.3.08 9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatDateTime(c.pattern, v), c.expected) << c.pattern;
+    EXPECT_EQ(formatLogDateTime(v), "2008/03/01 09:05:07");
+    // A value a hair below the next second shows that second, not the one before.
+    EXPECT_EQ(formatLogDateTime(v + 1.0 / 86400 - 1e-10), "2008/03/01 09:05:08");
+}
