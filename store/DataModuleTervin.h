@@ -1,0 +1,115 @@
+#pragma once
+// The store of the whole program: the track log's reader and in-memory table, the settings,
+// the view filter with its trip statistics, the journey tree, and the state the windows share.
+#include "ClientDataSet.h"
+#include "DateTime.h"
+#include "JvCsvData.h"
+#include "Registry.h"
+#include "TreeNodes.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvanta {
+
+constexpr int32_t kMissingNumber = -99999; // a number whose text does not convert
+constexpr int32_t kNoAltitude = 99999;     // MinAltitude before any altitude was seen
+constexpr int32_t kMaxScriptStatements = 50000000;
+extern const char* const kBrowserStylesKey;
+
+class TdmTervin {
+public:
+    explicit TdmTervin(std::string appTitle = "Corvanta");
+    ~TdmTervin();
+    TdmTervin(const TdmTervin&) = delete;
+    TdmTervin& operator=(const TdmTervin&) = delete;
+
+    // Reads the settings. An error of the browser setting is rethrown once the settings have
+    // been read; every error of the settings themselves is swallowed.
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    // Loads a track log into the table. A failure leaves both data sets closed and propagates.
+    void LoadTlg(const std::string& fileName);
+
+    // View filter and statistics.
+    void LogFiltering();
+    void ListLandMark();
+    void ResetParameters();
+    bool CDSTervinFilterRecord(const TrackRecord& record); // accepts, and counts into the statistics
+    void JourneyStatistic(const TrackRecord& record);
+    static long double EllipsoidDistance(int32_t unit, long double lat1, long double lon1,
+                                         long double lat2, long double lon2);
+    static long double DegToRad(long double degrees);
+    static std::string TimeSpend(double span);
+    static double TimeSpendInHour(int32_t seconds);
+
+    // Journey tree.
+    void CreateDBTree(TreeNodes& tree);
+    const std::vector<std::string>& GetFieldList();
+
+    // Components.
+    TJvCsvDataSet CSVDSTervin;
+    TrackTable CDSTervin;
+
+    // Public fields, in declaration order.
+    TDateTime StartDateTime = 0;
+    TDateTime EndDateTime = 0;
+    int32_t LastJourneyIndex = 0;
+    std::string JourneyLabel;
+    int32_t RecordInterval = 0;
+    int32_t SpeedLow = 0, SpeedHigh = 0;
+    int32_t TimeZoneDifferent = 0;
+    double DayLightSavingTime = 0;
+    int32_t MesureUnit = 0;
+    bool RangeFilterActive = false;
+    int32_t FilterMode = 0;
+    int32_t FilterModeValue = 0;
+    int32_t FilterJourneyIndex = 0;
+    std::string KmzFolder;
+    std::string KmzFileName;
+    std::atomic<int32_t> KmzProgress{0};
+    std::string GoogleEarthPath;
+    std::unique_ptr<corvanta::Registry> Registry;
+    std::string RegistryKey;
+    std::atomic<bool> MappingRunning{false};
+    long double TotalDistance = 0;
+    double TotalTime = 0;
+    std::string TotalTimeText;
+    TDateTime PreviousTime = 0;
+    double MovingTime = 0;
+    std::string MovingTimeText;
+    int32_t AverageSpeed = 0;
+    int32_t MovingSeconds = 0;
+    long double PreviousLongitude = kMissingNumber, PreviousLatitude = kMissingNumber;
+    int32_t MaxAltitude = 0, MinAltitude = 0, MaxSpeed = 0;
+    std::array<std::string, 4> ModeName;
+
+    const std::string& AppTitle() const { return m_appTitle; }
+    // The globe viewer's standard install paths, first the preferred one (tests replace them).
+    static std::vector<std::string>& GoogleEarthInstallPaths();
+
+private:
+    bool accepts(const TrackRecord& record) const;
+    void accumulate(const TrackRecord& record);
+    void updateTimeTexts();
+    void readSettings();
+    void raiseBrowserScriptLimit();
+    void buildPath(const TrackRecord& record, bool startsJourney);
+
+    std::string m_appTitle;
+    std::vector<std::string> m_path;
+    std::string m_journeyFirstTime;
+    bool m_timeCounted = false;
+};
+
+// The display name of a mode in the tree: its name for 1 to 4, else the mode number.
+std::string modeDisplayName(const std::array<std::string, 4>& names, int32_t mode);
+// The journey number as it leads a journey label: three digits, "-07" for -7.
+std::string padJourneyIndex(int32_t journeyIndex);
+
+} // namespace corvanta

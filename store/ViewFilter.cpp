@@ -1,0 +1,216 @@
+// The view filter of the data module and the trip statistics computed in the same pass.
+#include "DataModuleTervin.h"
+#include "NumberText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace corvanta {
+namespace {
+
+// A speed as a whole number, halves to even; a missing or out-of-range speed is the sentinel.
+int32_t wholeSpeed(const TrackRecord& r)
+{
+    if (r.isNull(SPEED))
+        return kMissingNumber;
+    const double rounded = roundHalfEven(r.speed());
+    if (!(rounded >= std::numeric_limits<int32_t>::min() &&
+          rounded <= std::numeric_limits<int32_t>::max()))
+        return kMissingNumber;
+    return static_cast<int32_t>(rounded);
+}
+
+} // namespace
+
+void TdmTervin::ResetParameters()
+{
+    TotalDistance = 0;
+    TotalTime = 0;
+    TotalTimeText = "0:0:0";
+    PreviousTime = 0;
+    MovingTime = 0;
+    MovingTimeText = "0:0:0";
+    MovingSeconds = 0;
+    AverageSpeed = 0;
+    PreviousLongitude = kMissingNumber;
+    PreviousLatitude = kMissingNumber;
+    MaxSpeed = 0;
+    MaxAltitude = 0;
+    MinAltitude = kNoAltitude;
+    m_timeCounted = false;
+}
+
+bool TdmTervin::accepts(const TrackRecord& r) const
+{
+    switch (FilterMode) {
+    case -1:
+        return r.mode() == -1;
+    case 0:
+        return r.mode() > 0;
+    case 1:
+        return r.mode() == FilterModeValue;
+    case 2:
+        return r.mode() == FilterModeValue && r.journeyIndex() == FilterJourneyIndex;
+    case 3: {
+        const TDateTime t = r.gpsDateTime();
+        const double speed = roundHalfEven(r.speed());
+        return t >= StartDateTime && t <= EndDateTime && speed >= SpeedLow && speed <= SpeedHigh;
+    }
+    default:
+        return true;
+    }
+}
+
+bool TdmTervin::CDSTervinFilterRecord(const TrackRecord& record)
+{
+    const bool accepted = accepts(record);
+    if (accepted && FilterMode >= 0 && FilterMode <= 3)
+        JourneyStatistic(record);
+    return accepted;
+}
+
+void TdmTervin::LogFiltering()
+{
+    if (!CDSTervin.active())
+        return;
+    ResetParameters();
+    CDSTervin.disableControls();
+    const bool counts = FilterMode >= 0 && FilterMode <= 3;
+    // The time texts depend on the sums alone, so they are written once after the pass.
+    CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); },
+                          [this, counts](const TrackRecord& r) {
+                              if (counts)
+                                  accumulate(r);
+                          });
+    updateTimeTexts();
+    if (CDSTervin.recordCount() > 0) {
+        CDSTervin.last();
+        if (!CDSTervin.current().isNull(GPS_DATETIME))
+            EndDateTime = CDSTervin.current().gpsDateTime();
+        CDSTervin.first();
+        if (!CDSTervin.current().isNull(GPS_DATETIME))
+            StartDateTime = CDSTervin.current().gpsDateTime();
+    }
+    TotalDistance = std::nearbyint(TotalDistance / 0.01L) * 0.01L;
+    CDSTervin.enableControls();
+}
+
+void TdmTervin::ListLandMark()
+{
+    FilterMode = -1;
+    CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); });
+}
+
+void TdmTervin::JourneyStatistic(const TrackRecord& record)
+{
+    accumulate(record);
+    updateTimeTexts();
+}
+
+void TdmTervin::accumulate(const TrackRecord& r)
+{
+    const int32_t speed = wholeSpeed(r);
+    if (speed > MaxSpeed)
+        MaxSpeed = speed;
+
+    long double longitude = kMissingNumber, latitude = kMissingNumber;
+    if (!r.isNull(LONGITUDE))
+        longitude = r.ew() == "W" ? -r.longitude() : r.longitude();
+    if (!r.isNull(LATITUDE))
+        latitude = r.ns() == "S" ? -r.latitude() : r.latitude();
+    if (longitude != kMissingNumber && latitude != kMissingNumber) {
+        if (PreviousLongitude == kMissingNumber || PreviousLatitude == kMissingNumber) {
+            PreviousLongitude = longitude;
+            PreviousLatitude = latitude;
+        } else if (longitude != PreviousLongitude || latitude != PreviousLatitude) {
+            const double d = static_cast<double>(
+                EllipsoidDistance(MesureUnit, PreviousLatitude, PreviousLongitude, latitude, longitude));
+            if (d != 0) {
+                TotalDistance += d;
+                PreviousLongitude = longitude;
+                PreviousLatitude = latitude;
+            }
+        }
+    }
+
+    const TDateTime time = r.gpsDateTime();
+    if (PreviousTime == 0) {
+        PreviousTime = time;
+    } else {
+        TotalTime += time - PreviousTime;
+        m_timeCounted = true;
+        if (speed > 0) {
+            MovingTime += 1.0 / 86400;
+            ++MovingSeconds;
+            const double hours = TimeSpendInHour(MovingSeconds);
+            if (hours > 0)
+                AverageSpeed = static_cast<int32_t>(std::trunc(TotalDistance / hours));
+        }
+        PreviousTime = time;
+    }
+
+    if (!r.isNull(ALTITUDE) && r.altitude() != kMissingNumber) {
+        if (r.altitude() > MaxAltitude)
+            MaxAltitude = r.altitude();
+        if (r.altitude() < MinAltitude)
+            MinAltitude = r.altitude();
+    }
+}
+
+void TdmTervin::updateTimeTexts()
+{
+    if (m_timeCounted)
+        TotalTimeText = TimeSpend(TotalTime);
+    if (MovingSeconds > 0)
+        MovingTimeText = TimeSpend(MovingTime);
+}
+
+long double TdmTervin::DegToRad(long double degrees)
+{
+    return degrees * 3.14159265358979323846264338327950288L / 180.0L;
+}
+
+long double TdmTervin::EllipsoidDistance(int32_t unit, long double lat1, long double lon1,
+                                         long double lat2, long double lon2)
+{
+    constexpr long double a = 6378.135L;
+    constexpr long double f = 0.0033528106647474807L;
+    const long double F = (DegToRad(lat1) + DegToRad(lat2)) / 2;
+    const long double G = (DegToRad(lat1) - DegToRad(lat2)) / 2;
+    const long double L = (DegToRad(lon1) - DegToRad(lon2)) / 2;
+    const long double sinG = std::sin(G), cosG = std::cos(G);
+    const long double sinF = std::sin(F), cosF = std::cos(F);
+    const long double sinL = std::sin(L), cosL = std::cos(L);
+    const long double sinG2 = sinG * sinG, cosG2 = cosG * cosG;
+    const long double sinF2 = sinF * sinF, cosF2 = cosF * cosF;
+    const long double sinL2 = sinL * sinL, cosL2 = cosL * cosL;
+    const long double S = sinG2 * cosL2 + cosF2 * sinL2;
+    const long double C = cosG2 * cosL2 + sinF2 * sinL2;
+    const long double w = std::atan2(std::sqrt(S), std::sqrt(C));
+    const long double R = std::sqrt(S * C) / w;
+    const long double H1 = (3 * R - 1) / (2 * C);
+    const long double H2 = (3 * R + 1) / (2 * S);
+    const long double D = 2 * w * a * (1 + f * H1 * sinF2 * cosG2 - f * H2 * cosF2 * sinG2);
+    if (unit == 1)
+        return D / 1.609344L;
+    if (unit == 2)
+        return D / 1.609344L * 0.8684L;
+    return D;
+}
+
+std::string TdmTervin::TimeSpend(double span)
+{
+    if (span <= 0)
+        return "00:00:00";
+    const long long ms = std::llround(span * kMSecsPerDay);
+    const long long seconds = ms / 1000;
+    auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+}
+
+double TdmTervin::TimeSpendInHour(int32_t seconds)
+{
+    return seconds > 0 ? seconds / 3600.0 : 0;
+}
+
+} // namespace corvanta
