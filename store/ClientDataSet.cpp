@@ -28,6 +28,7 @@ void TrackTable::open(std::vector<TrackRecord> records)
     m_view = m_order;
     m_accept = nullptr;
     m_active = true;
+    ++m_generation;
     first();
     changed();
 }
@@ -39,6 +40,7 @@ void TrackTable::close()
     m_view = {};
     m_accept = nullptr;
     m_active = false;
+    ++m_generation;
     m_pos = 0;
     m_eof = m_bof = true;
     changed();
@@ -122,6 +124,7 @@ void TrackTable::editCurrent(const std::function<void(TrackRecord&)>& fn)
     TrackRecord& r = m_records[m_view[static_cast<size_t>(m_pos)]];
     const double key = sortKey(r);
     fn(r);
+    ++m_generation;
     if (sortKey(r) != key)
         throw std::logic_error("The time of a record cannot change in place");
     changed();

@@ -60,6 +60,16 @@ public:
     // view's filter accepts it; returns its view position or -1.
     int insert(TrackRecord record);
 
+    // The identity of a record of this table (its bookmark).
+    uint32_t identityOf(const TrackRecord& r) const { return static_cast<uint32_t>(&r - m_records.data()); }
+    bool owns(const TrackRecord& r) const
+    {
+        return !m_records.empty() && std::greater_equal<const TrackRecord*>()(&r, m_records.data()) &&
+               std::less<const TrackRecord*>()(&r, m_records.data() + m_records.size());
+    }
+    // Changes whenever records are loaded, dropped or edited in place; derived caches compare it.
+    uint64_t generation() const { return m_generation; }
+
     // Switching controls off nests; observers hear of changes once, when the count returns to 0.
     void disableControls();
     void enableControls();
@@ -78,6 +88,7 @@ private:
     int m_pos = 0;
     bool m_eof = true, m_bof = true;
     int m_controlsOff = 0;
+    uint64_t m_generation = 0;
     TableObserver* m_observer = nullptr;
 };
 

@@ -101,6 +101,19 @@ private:
     void raiseBrowserScriptLimit();
     void buildPath(const TrackRecord& record, bool startsJourney);
 
+    // Distances between consecutive counted points, by the later point's record: the same pair
+    // recurs in every view and every filtering of one load.
+    struct DistanceCacheEntry {
+        uint32_t previous = UINT32_MAX;
+        int32_t unit = 0;
+        double distance = 0;
+    };
+    double pairDistance(const TrackRecord* previous, const TrackRecord& record, long double lat1,
+                        long double lon1, long double lat2, long double lon2);
+    std::vector<DistanceCacheEntry> m_distanceCache;
+    uint64_t m_distanceCacheGeneration = UINT64_MAX;
+    const TrackRecord* m_previousPoint = nullptr;
+
     std::string m_appTitle;
     std::vector<std::string> m_path;
     std::string m_journeyFirstTime;

@@ -38,6 +38,7 @@ void TdmTervin::ResetParameters()
     MaxAltitude = 0;
     MinAltitude = kNoAltitude;
     m_timeCounted = false;
+    m_previousPoint = nullptr;
 }
 
 bool TdmTervin::accepts(const TrackRecord& r) const
@@ -122,13 +123,15 @@ void TdmTervin::accumulate(const TrackRecord& r)
         if (PreviousLongitude == kMissingNumber || PreviousLatitude == kMissingNumber) {
             PreviousLongitude = longitude;
             PreviousLatitude = latitude;
+            m_previousPoint = &r;
         } else if (longitude != PreviousLongitude || latitude != PreviousLatitude) {
-            const double d = static_cast<double>(
-                EllipsoidDistance(MesureUnit, PreviousLatitude, PreviousLongitude, latitude, longitude));
+            const double d = pairDistance(m_previousPoint, r, PreviousLatitude, PreviousLongitude,
+                                          latitude, longitude);
             if (d != 0) {
                 TotalDistance += d;
                 PreviousLongitude = longitude;
                 PreviousLatitude = latitude;
+                m_previousPoint = &r;
             }
         }
     }
@@ -155,6 +158,30 @@ void TdmTervin::accumulate(const TrackRecord& r)
         if (r.altitude() < MinAltitude)
             MinAltitude = r.altitude();
     }
+}
+
+double TdmTervin::pairDistance(const TrackRecord* previous, const TrackRecord& record,
+                               long double lat1, long double lon1, long double lat2, long double lon2)
+{
+    const auto compute = [&] {
+        return static_cast<double>(EllipsoidDistance(MesureUnit, lat1, lon1, lat2, lon2));
+    };
+    // Records outside the table (a statistic fed by hand) are not cached.
+    const TrackTable& table = CDSTervin;
+    if (!previous || !table.owns(*previous) || !table.owns(record))
+        return compute();
+    const uint32_t id = table.identityOf(record);
+    const uint32_t previousId = table.identityOf(*previous);
+    if (m_distanceCacheGeneration != table.generation()) {
+        m_distanceCache.assign(static_cast<size_t>(table.totalCount()), {});
+        m_distanceCacheGeneration = table.generation();
+    }
+    if (m_distanceCache.size() <= id)
+        m_distanceCache.resize(id + 1);
+    DistanceCacheEntry& entry = m_distanceCache[id];
+    if (entry.previous != previousId || entry.unit != MesureUnit)
+        entry = {previousId, MesureUnit, compute()};
+    return entry.distance;
 }
 
 void TdmTervin::updateTimeTexts()

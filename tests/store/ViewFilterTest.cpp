@@ -211,3 +211,28 @@ TEST(ViewFilter, FailedLoadLeavesBothDataSetsClosed)
     EXPECT_TRUE(dm.CDSTervin.active());
     EXPECT_EQ(dm.CDSTervin.recordCount(), 0);
 }
+
+TEST(ViewFilter, RepeatedFilteringsAgreeWithAFreshOne)
+{
+    const std::vector<std::string> lines = {
+        line("10:00:00", "121.50", "E", "25.00", "N", "1", "10", 1, 1),
+        line("10:00:01", "121.51", "E", "25.01", "N", "1", "10", 2, 2),
+        line("10:00:02", "121.53", "E", "25.02", "N", "1", "10", 1, 1),
+        line("10:00:03", "121.56", "E", "25.04", "N", "1", "10", 2, 2)};
+    for (int32_t unit : {0, 1, 2}) {
+        for (int32_t mode : {0, 1}) {
+            Loaded fresh(lines, unit);
+            fresh.dm.FilterModeValue = 1;
+            fresh.filter(mode);
+
+            Loaded reused(lines, (unit + 1) % 3);
+            reused.dm.FilterModeValue = 1;
+            reused.filter(1 - mode);
+            reused.filter(mode);
+            reused.dm.MesureUnit = unit;
+            reused.filter(mode);
+            EXPECT_EQ(reused.dm.TotalDistance, fresh.dm.TotalDistance) << unit << " " << mode;
+            EXPECT_EQ(reused.dm.AverageSpeed, fresh.dm.AverageSpeed) << unit << " " << mode;
+        }
+    }
+}
