@@ -1,0 +1,69 @@
+#include "ZipArchive.h"
+
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace corvanta;
+
+namespace {
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buf[256];
+    while (pipe && fgets(buf, sizeof buf, pipe.get()))
+        out += buf;
+    return out;
+}
+
+std::string write(const QTemporaryDir& dir, const std::string& name, const std::string& bytes)
+{
+    const std::string f = dir.path().toStdString() + "/" + name;
+    std::ofstream(f, std::ios::binary) << bytes;
+    return f;
+}
+
+} // namespace
+
+TEST(ZipArchive, StoresPicturesDeflatesTheRestAtTheRoot)
+{
+    QTemporaryDir dir;
+    const std::string doc = write(dir, "Corvanta.kml", std::string(5000, 'k'));
+    const std::string pic = write(dir, "a b.JPG", std::string(3000, 'p'));
+    const std::string archive = dir.path().toStdString() + "/out.kmz";
+    write(dir, "out.kmz", "an older archive that must be replaced, not added to");
+    writeZipArchive(archive, {{doc, "Corvanta.kml"}, {pic, "a b.JPG"}});
+
+    EXPECT_EQ(run("unzip -tq '" + archive + "'").rfind("No errors detected", 0), 0u);
+    // unzip -v: the method column says Stored or Defl:X for each entry.
+    const std::string listing = run("unzip -v '" + archive + "'");
+    EXPECT_NE(listing.find("Defl:X"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Stored"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" a b.JPG"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2 files"), std::string::npos) << listing;
+}
+
+TEST(ZipArchive, FailureLeavesTheExistingArchive)
+{
+    QTemporaryDir dir;
+    const std::string archive = write(dir, "keep.kmz", "old");
+    EXPECT_THROW(writeZipArchive(archive, {{dir.path().toStdString() + "/missing", "x"}}), ZipError);
+    std::ifstream in(archive);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old");
+    const std::string doc = write(dir, "doc.kml", "<kml/>");
+    EXPECT_THROW(writeZipArchive(dir.path().toStdString() + "/no/such/dir/a.kmz", {{doc, "doc.kml"}}),
+                 ZipError);
+}
+
+TEST(ZipArchive, StoredExtensions)
+{
+    for (const char* name : {"a.jpg", "a.JPEG", "x.Png", "y.gif", "z.dvr-ms"})
+        EXPECT_TRUE(isStoredExtension(name)) << name;
+    for (const char* name : {"a.kml", "jpg", "a.jpg.txt", "dir.jpg/file"})
+        EXPECT_FALSE(isStoredExtension(name)) << name;
+}
