@@ -16,7 +16,8 @@ constexpr double kNauticalPerMile = 0.8684; // the factor the program's distance
 constexpr double kMetresPerFoot = 0.3048;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
+{
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -25,7 +26,8 @@ int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
+{
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const int64_t doe = z - era * 146097;
@@ -37,7 +39,8 @@ void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
-bool readDigits(std::string_view text, size_t pos, size_t count, int64_t& value) {
+bool readDigits(std::string_view text, size_t pos, size_t count, int64_t& value)
+{
     value = 0;
     for (size_t i = pos; i < pos + count; ++i) {
         if (text[i] < '0' || text[i] > '9')
@@ -48,7 +51,8 @@ bool readDigits(std::string_view text, size_t pos, size_t count, int64_t& value)
 }
 
 // "yyyy/mm/dd hh:nn:ss" moved by offsetSeconds; empty when the text is not such a time.
-std::string shiftTime(std::string_view text, int64_t offsetSeconds) {
+std::string shiftTime(std::string_view text, int64_t offsetSeconds)
+{
     if (text.size() != 19 || text[4] != '/' || text[7] != '/' || text[10] != ' ' ||
         text[13] != ':' || text[16] != ':')
         return {};
@@ -72,14 +76,16 @@ std::string shiftTime(std::string_view text, int64_t offsetSeconds) {
     return out;
 }
 
-bool parseNumber(std::string_view text, double& value) {
+bool parseNumber(std::string_view text, double& value)
+{
     if (text.empty())
         return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string fixed2(double value) {
+std::string fixed2(double value)
+{
     std::array<char, 64> buf{};
     const auto result =
         std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 2);
@@ -88,7 +94,8 @@ std::string fixed2(double value) {
 
 } // namespace
 
-std::optional<std::string> loggerFolder() {
+std::optional<std::string> loggerFolder()
+{
     const char* dir = std::getenv(kLoggerDirVariable);
     if (!dir || !*dir)
         return std::nullopt;
@@ -98,7 +105,8 @@ std::optional<std::string> loggerFolder() {
     return std::string(dir);
 }
 
-std::string convertLine(const std::string& line, int32_t unit, double offsetHours) {
+std::string convertLine(const std::string& line, int32_t unit, double offsetHours)
+{
     // The fields touched are the first seven; the rest of the line (photo names) passes as is.
     std::array<size_t, 8> start{};
     size_t fields = 1;
@@ -135,7 +143,8 @@ std::string convertLine(const std::string& line, int32_t unit, double offsetHour
     return out;
 }
 
-int32_t memoryUsePercent(int64_t records, int64_t capacity) {
+int32_t memoryUsePercent(int64_t records, int64_t capacity)
+{
     if (capacity <= 0 || records <= 0)
         return 0;
     if (records >= capacity)

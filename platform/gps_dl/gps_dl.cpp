@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int64_t readCapacity(const fs::path& folder) {
+int64_t readCapacity(const fs::path& folder)
+{
     std::ifstream in(folder / gps_dl::kCapacityFile);
     long long capacity = 0;
     if (in >> capacity && capacity > 0)
@@ -21,7 +22,8 @@ int64_t readCapacity(const fs::path& folder) {
     return gps_dl::kDefaultCapacity;
 }
 
-int32_t download(int32_t unit, double timeOffset, const unsigned char* folderText) {
+int32_t download(int32_t unit, double timeOffset, const unsigned char* folderText)
+{
     if (!folderText || folderText[0] == 0)
         return -1;
     const auto logger = gps_dl::loggerFolder();
@@ -77,7 +79,8 @@ int32_t download(int32_t unit, double timeOffset, const unsigned char* folderTex
     return gps_dl::memoryUsePercent(records, readCapacity(*logger));
 }
 
-int32_t purge() {
+int32_t purge()
+{
     const auto logger = gps_dl::loggerFolder();
     if (!logger)
         return -1;
@@ -88,7 +91,8 @@ int32_t purge() {
 } // namespace
 
 extern "C" int32_t Download(int32_t /*port: the emulation has one logger*/, int32_t unit,
-                            double timeOffset, const unsigned char* folder) {
+                            double timeOffset, const unsigned char* folder)
+{
     try {
         return download(unit, timeOffset, folder);
     } catch (...) {
@@ -96,7 +100,8 @@ extern "C" int32_t Download(int32_t /*port: the emulation has one logger*/, int3
     }
 }
 
-extern "C" int32_t Purge(int32_t /*port*/) {
+extern "C" int32_t Purge(int32_t /*port*/)
+{
     try {
         return purge();
     } catch (...) {

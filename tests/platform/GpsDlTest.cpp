@@ -11,27 +11,33 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
+std::string readAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void writeAll(const std::string& path, const std::string& text) {
+void writeAll(const std::string& path, const std::string& text)
+{
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // The folder argument as the program hands it over: a length byte, then the name.
-std::vector<unsigned char> shortString(const std::string& text) {
-    std::vector<unsigned char> out{static_cast<unsigned char>(text.size())};
-    out.insert(out.end(), text.begin(), text.end());
+std::vector<unsigned char> shortString(const std::string& text)
+{
+    std::vector<unsigned char> out(text.size() + 1);
+    out[0] = static_cast<unsigned char>(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i + 1] = static_cast<unsigned char>(text[i]);
     return out;
 }
 
 class GpsDlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_logger = m_root.path().toStdString() + "/logger";
         m_work = m_root.path().toStdString() + "/work";
         std::filesystem::create_directories(m_logger);
@@ -39,7 +45,8 @@ protected:
         setenv("CORVANTA_LOGGER_DIR", m_logger.c_str(), 1);
     }
     void TearDown() override { unsetenv("CORVANTA_LOGGER_DIR"); }
-    int32_t download(int32_t unit = 0, double offset = 0.0) {
+    int32_t download(int32_t unit = 0, double offset = 0.0)
+    {
         return Download(0, unit, offset, shortString(m_work).data());
     }
     std::string log() const { return readAll(m_work + "/gps_log.tlg"); }
@@ -48,7 +55,8 @@ protected:
     std::string m_logger, m_work;
 };
 
-TEST_F(GpsDlTest, DeliversTheMemoryWithTimeOffsetAndUnit) {
+TEST_F(GpsDlTest, DeliversTheMemoryWithTimeOffsetAndUnit)
+{
     struct Case {
         const char* memoryLine;
         int32_t unit;
@@ -86,7 +94,8 @@ TEST_F(GpsDlTest, DeliversTheMemoryWithTimeOffsetAndUnit) {
     }
 }
 
-TEST_F(GpsDlTest, MemoryUseFollowsRecordsAndCapacity) {
+TEST_F(GpsDlTest, MemoryUseFollowsRecordsAndCapacity)
+{
     const std::string record = "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n";
     struct Case {
         int records;
@@ -109,7 +118,8 @@ TEST_F(GpsDlTest, MemoryUseFollowsRecordsAndCapacity) {
     }
 }
 
-TEST_F(GpsDlTest, NoLoggerOrNoFolderDownloadsNothing) {
+TEST_F(GpsDlTest, NoLoggerOrNoFolderDownloadsNothing)
+{
     writeAll(m_logger + "/memory.tlg", "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
     writeAll(m_work + "/gps_log.tlg", "old");
 
@@ -125,7 +135,8 @@ TEST_F(GpsDlTest, NoLoggerOrNoFolderDownloadsNothing) {
     EXPECT_EQ(log(), "old");
 }
 
-TEST_F(GpsDlTest, FolderIsReadByItsLengthByte) {
+TEST_F(GpsDlTest, FolderIsReadByItsLengthByte)
+{
     writeAll(m_logger + "/memory.tlg", "");
     std::vector<unsigned char> folder = shortString(m_work + "/more");
     folder[0] = static_cast<unsigned char>(m_work.size());
@@ -133,7 +144,8 @@ TEST_F(GpsDlTest, FolderIsReadByItsLengthByte) {
     EXPECT_TRUE(std::filesystem::exists(m_work + "/gps_log.tlg"));
 }
 
-TEST_F(GpsDlTest, PurgeErasesTheMemory) {
+TEST_F(GpsDlTest, PurgeErasesTheMemory)
+{
     writeAll(m_logger + "/memory.tlg", "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
     EXPECT_EQ(Purge(0), 0);
     EXPECT_EQ(download(), 0);
