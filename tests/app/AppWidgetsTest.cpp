@@ -3,6 +3,7 @@
 #include "FormSplash.h"
 #include "ImageBox.h"
 #include "LanguageApply.h"
+#include "LanguageFolderTest.h"
 #include "LanguageId.h"
 
 #include <QApplication>
@@ -110,29 +111,6 @@ TEST(TranslationApplyTest, EachKindOfControlTakesItsCaptionOrHint)
     }
     EXPECT_FALSE(s.window.findChild<ImageBox*>("ImageTimeZone")->pixmap().isNull());
 }
-
-class LanguageFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_previous = CurrentFolder::get();
-        CurrentFolder::set(m_dir.path().toStdString());
-        setLanguageEnvironment([](const char*) { return std::optional<std::string>("de_DE"); });
-    }
-    void TearDown() override
-    {
-        CurrentFolder::set(m_previous);
-        setLanguageEnvironment({});
-    }
-    void writeFile(const QString& name, const QByteArray& text)
-    {
-        QFile f(m_dir.path() + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QTemporaryDir m_dir;
-    std::string m_previous;
-};
 
 TEST_F(LanguageFolderTest, MainWindowLoaderReadsTheFileOfItsLanguage)
 {

@@ -1,5 +1,6 @@
 #include "CurrentFolder.h"
 #include "IniFile.h"
+#include "LanguageFolderTest.h"
 #include "LanguageTexts.h"
 
 #include <QDir>
@@ -93,37 +94,19 @@ TEST(IniFileTest, TextIsUtf8WhenValidElseTheLanguagesCodePage)
     }
 }
 
-class LanguageFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_previous = CurrentFolder::get();
-        CurrentFolder::set(m_dir.path().toStdString());
-    }
-    void TearDown() override { CurrentFolder::set(m_previous); }
-    void write(const QString& name, const QByteArray& text)
-    {
-        QFile f(m_dir.path() + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QTemporaryDir m_dir;
-    std::string m_previous;
-};
-
-TEST_F(LanguageFileTest, FileIsNamedAfterTheLanguageInTheCurrentFolder)
+TEST_F(LanguageFolderTest, FileIsNamedAfterTheLanguageInTheCurrentFolder)
 {
     EXPECT_EQ(languageFileName(1033), m_dir.path() + "/1033.lng");
     EXPECT_FALSE(openLanguageFile(1033));
     ASSERT_TRUE(QDir().mkdir(m_dir.path() + "/1033.lng")); // a folder of that name is no file
-    write("1031.lng", "[Messages]\nModeSport=\xC4");
+    writeFile("1031.lng", "[Messages]\nModeSport=\xC4");
     const auto file = openLanguageFile(1031);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->readString("Messages", "ModeSport", ""), QString::fromUtf8("Ä"));
     EXPECT_FALSE(openLanguageFile(1033));
 }
 
-TEST_F(LanguageFileTest, MessagesTakeTheFileElseTheDefaults)
+TEST_F(LanguageFolderTest, MessagesTakeTheFileElseTheDefaults)
 {
     const MessageTexts defaults = MessageTexts::defaults();
     EXPECT_EQ(messageTexts().modeNames(),
