@@ -1,0 +1,110 @@
+#define GPS_DL_BUILDING
+#include "gps_dl.h"
+
+#include "LoggerEmulation.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t readCapacity(const fs::path& folder)
+{
+    std::ifstream in(folder / gps_dl::kCapacityFile);
+    long long capacity = 0;
+    if (in >> capacity && capacity > 0)
+        return capacity;
+    return gps_dl::kDefaultCapacity;
+}
+
+int32_t download(int32_t unit, double timeOffset, const unsigned char* folderText)
+{
+    if (!folderText || folderText[0] == 0)
+        return -1;
+    const auto logger = gps_dl::loggerFolder();
+    if (!logger)
+        return -1;
+    const fs::path folder(
+        std::string(reinterpret_cast<const char*>(folderText) + 1, folderText[0]));
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return -1;
+
+    std::string memory;
+    const fs::path memoryPath = fs::path(*logger) / gps_dl::kMemoryFile;
+    if (fs::exists(memoryPath, ec)) {
+        std::ifstream in(memoryPath, std::ios::binary);
+        if (!in)
+            return -1;
+        std::ostringstream text;
+        text << in.rdbuf();
+        memory = text.str();
+    }
+
+    // The log appears whole or not at all: written beside its name, then renamed.
+    const fs::path target = folder / gps_dl::kLogFile;
+    const fs::path partial = folder / (std::string(gps_dl::kLogFile) + ".part");
+    int64_t records = 0;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return -1;
+        std::istringstream lines(memory);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty())
+                continue;
+            out << gps_dl::convertLine(line, unit, timeOffset) << "\r\n";
+            ++records;
+        }
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(partial, ec);
+            return -1;
+        }
+    }
+    fs::rename(partial, target, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        return -1;
+    }
+    return gps_dl::memoryUsePercent(records, readCapacity(*logger));
+}
+
+int32_t purge()
+{
+    const auto logger = gps_dl::loggerFolder();
+    if (!logger)
+        return -1;
+    std::ofstream out(fs::path(*logger) / gps_dl::kMemoryFile, std::ios::binary | std::ios::trunc);
+    return out ? 0 : -1;
+}
+
+} // namespace
+
+extern "C" int32_t Download(int32_t /*port: the emulation has one logger*/, int32_t unit,
+                            double timeOffset, const unsigned char* folder)
+{
+    try {
+        return download(unit, timeOffset, folder);
+    } catch (...) {
+        return -1; // nothing may cross the C boundary
+    }
+}
+
+extern "C" int32_t Purge(int32_t /*port*/)
+{
+    try {
+        return purge();
+    } catch (...) {
+        return -1;
+    }
+}

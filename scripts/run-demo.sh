@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts the program in a prepared work folder (run/work) with an emulated logger (run/logger)
+# that holds a demonstration track, and with settings of its own (run/config), so that pressing
+# Download on a fresh clone shows a track. Remove run/ to start afresh; after "Delete Log" the
+# logger stays empty until then.
+# Usage: scripts/run-demo.sh [build folder]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+[[ $build = /* ]] || build="$root/$build"
+program="$build/app/corvanta"
+if [[ ! -x $program ]]; then
+  echo "run-demo: $program is not built yet (make build)" >&2
+  exit 1
+fi
+
+run="$root/run"
+mkdir -p "$run/work" "$run/logger" "$run/config"
+if [[ ! -e $run/logger/memory.tlg ]]; then
+  python3 "$root/scripts/make-demo-log.py" > "$run/logger/memory.tlg.part"
+  mv "$run/logger/memory.tlg.part" "$run/logger/memory.tlg"
+fi
+[[ -e $run/logger/capacity ]] || echo 20000 > "$run/logger/capacity"
+
+export CORVANTA_LOGGER_DIR="$run/logger"
+export CORVANTA_CONFIG_DIR="$run/config"
+cd "$run/work"
+exec "$program"
