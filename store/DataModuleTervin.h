@@ -6,11 +6,13 @@
 #include "JvCsvData.h"
 #include "Registry.h"
 #include "TreeNodes.h"
+#include "WorkerThread.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,20 @@ public:
     static long double DegToRad(long double degrees);
     static std::string TimeSpend(double span);
     static double TimeSpendInHour(int32_t seconds);
+
+    // Exports of the view. ExportToFile writes BaseName + the type's extension (1 ".tlg" log
+    // copy, 2 ".csv", 3 ".gpx", 4 ".nmea", 5 ".kml"); both restore the view's record on every path.
+    void ExportToFile(int32_t FileType, const std::string& BaseName);
+    // The KMZ archive KmzFolder + KmzFileName from the view, with T.kml inside (T the title).
+    void ExportToKMZ(const std::string& title);
+    // The KMZ worker: the progress dialog's show event calls JvThread2.execute().
+    WorkerThread JvThread2;
+    void JvThread2Execute();
+    void JvThread2Finish();
+    // Opens a file with the program the desktop associates with it (the finish handler's call).
+    std::function<void(const std::string&)> openWithAssociatedProgram;
+    // The archive the last KMZ run wrote, empty when it failed.
+    std::string LastKmzArchive;
 
     // Journey tree.
     void CreateDBTree(TreeNodes& tree);
