@@ -5,8 +5,7 @@
 
 namespace corvanta::golf {
 
-std::optional<double> parseCoordinate(const std::string& text)
-{
+std::optional<double> parseCoordinate(const std::string& text) {
     // from_chars alone would accept "inf", "nan" and refuse a leading "+".
     for (const char ch : text) {
         const bool allowed = (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' ||

@@ -9,8 +9,7 @@
 namespace corvanta::golf {
 
 QWidget* CourseCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                          const QModelIndex& index) const
-{
+                                          const QModelIndex& index) const {
     const int column = CourseGridModel::gridColumn(index);
     if (editorKindFor(column) == CellEditorKind::DirectionList) {
         auto* combo = new QComboBox(parent);
@@ -20,13 +19,13 @@ QWidget* CourseCellDelegate::createEditor(QWidget* parent, const QStyleOptionVie
         return combo;
     }
     auto* edit = new QLineEdit(parent);
-    static const QRegularExpression number(QStringLiteral("[+-]?[0-9]*\\.?[0-9]*([eE][+-]?[0-9]*)?"));
+    static const QRegularExpression number(
+        QStringLiteral("[+-]?[0-9]*\\.?[0-9]*([eE][+-]?[0-9]*)?"));
     edit->setValidator(new QRegularExpressionValidator(number, edit));
     return edit;
 }
 
-void CourseCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
+void CourseCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         // A text the list does not offer (read from a file) stays unless the user picks another.
@@ -42,8 +41,7 @@ void CourseCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 }
 
 void CourseCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                      const QModelIndex& index) const
-{
+                                      const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor))
         model->setData(index, combo->currentText(), Qt::EditRole);
     else if (auto* edit = qobject_cast<QLineEdit*>(editor))

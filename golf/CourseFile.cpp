@@ -12,10 +12,9 @@ namespace {
 
 constexpr char Separator = ',';
 constexpr std::array<char, 10> SeparatorCandidates = {',', ';', '#', '\t', '|',
-                                                       '@', '*', '-', '+', '&'};
+                                                      '@', '*', '-', '+',  '&'};
 
-std::string csvField(const std::string& text)
-{
+std::string csvField(const std::string& text) {
     std::string field = DoubleQuotes(text);
     bool quoted = false;
     if (field.find(Separator) == std::string::npos && field.find('"') != std::string::npos) {
@@ -33,9 +32,8 @@ std::string csvField(const std::string& text)
     return field;
 }
 
-template <typename Count> char findSeparator(const std::string& l1, const std::string& l2,
-                                             Count count)
-{
+template <typename Count>
+char findSeparator(const std::string& l1, const std::string& l2, Count count) {
     char found = 0;
     int best = 0;
     for (const char c : SeparatorCandidates) {
@@ -48,16 +46,14 @@ template <typename Count> char findSeparator(const std::string& l1, const std::s
     return found;
 }
 
-void putField(CourseGrid& grid, int& column, int row, const std::string& text)
-{
+void putField(CourseGrid& grid, int& column, int row, const std::string& text) {
     if (column >= grid.columnCount())
         grid.setColumnCount(column + 1);
     grid.setCell(column, row, DecodeCellLineBreaks(text));
     ++column;
 }
 
-void readLine(CourseGrid& grid, std::string rest, int row, char sep)
-{
+void readLine(CourseGrid& grid, std::string rest, int row, char sep) {
     int column = grid.saveFixedCells ? 0 : FixedColumns;
     if (sep != 0) {
         while (rest.find(sep) != std::string::npos) {
@@ -91,8 +87,7 @@ void readLine(CourseGrid& grid, std::string rest, int row, char sep)
 
 } // namespace
 
-std::string gridCsvText(const CourseGrid& grid)
-{
+std::string gridCsvText(const CourseGrid& grid) {
     const int firstRow = grid.saveFixedCells ? 0 : FixedRows;
     const int firstColumn = grid.saveFixedCells ? 0 : FixedColumns;
     std::string text;
@@ -107,13 +102,11 @@ std::string gridCsvText(const CourseGrid& grid)
     return text;
 }
 
-void WriteGridCSV(const CourseGrid& grid, const std::string& fileName)
-{
+void WriteGridCSV(const CourseGrid& grid, const std::string& fileName) {
     writeWholeFile(fileName, gridCsvText(grid));
 }
 
-char detectSeparator(const std::string& line1, const std::string& line2)
-{
+char detectSeparator(const std::string& line1, const std::string& line2) {
     if (const char c = findSeparator(line1, line2, CountOddQuoteRuns))
         return c;
     if (const char c = findSeparator(line1, line2, CountCharOccurrences))
@@ -131,10 +124,10 @@ char detectSeparator(const std::string& line1, const std::string& line2)
     return found;
 }
 
-void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit)
-{
+void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit) {
     const std::vector<std::string> lines = splitLines(readWholeFile(fileName));
-    const char sep = lines.empty() ? 0 : detectSeparator(lines[0], lines.size() > 1 ? lines[1] : "");
+    const char sep =
+        lines.empty() ? 0 : detectSeparator(lines[0], lines.size() > 1 ? lines[1] : "");
     const int firstRow = grid.saveFixedCells ? 0 : FixedRows;
     int taken = 0;
     for (const std::string& line : lines) {
@@ -149,8 +142,7 @@ void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit)
     grid.setRowCount(firstRow + taken);
 }
 
-bool LoadGolfFile(CourseGrid& grid, const std::string& fileName)
-{
+bool LoadGolfFile(CourseGrid& grid, const std::string& fileName) {
     try {
         ReadGridCSV(grid, fileName, CourseFileLines);
     } catch (const std::exception&) {

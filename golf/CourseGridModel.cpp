@@ -6,29 +6,23 @@ namespace corvanta::golf {
 
 CourseGridModel::CourseGridModel(CourseGrid& grid, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_grid(grid)
-{
-}
+    , m_grid(grid) {}
 
-int CourseGridModel::rowCount(const QModelIndex& parent) const
-{
+int CourseGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(m_grid.rowCount() - FixedRows, 0);
 }
 
-int CourseGridModel::columnCount(const QModelIndex& parent) const
-{
+int CourseGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : std::max(m_grid.columnCount() - FixedColumns, 0);
 }
 
-QVariant CourseGridModel::data(const QModelIndex& index, int role) const
-{
+QVariant CourseGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return QString::fromStdString(m_grid.cell(gridColumn(index), gridRow(index)));
 }
 
-bool CourseGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
+bool CourseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
     m_grid.setCell(gridColumn(index), gridRow(index), value.toString().toStdString());
@@ -36,13 +30,11 @@ bool CourseGridModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-Qt::ItemFlags CourseGridModel::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags CourseGridModel::flags(const QModelIndex& index) const {
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
-QVariant CourseGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant CourseGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical) {
         const QString label = QString::fromStdString(m_grid.cell(0, section + FixedRows));
         return role == Qt::DisplayRole || role == HeaderMarkupRole ? QVariant(label) : QVariant();
@@ -61,19 +53,16 @@ QVariant CourseGridModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-QModelIndex CourseGridModel::indexOf(int gridColumn, int gridRow) const
-{
+QModelIndex CourseGridModel::indexOf(int gridColumn, int gridRow) const {
     return index(gridRow - FixedRows, gridColumn - FixedColumns);
 }
 
-void CourseGridModel::gridReset()
-{
+void CourseGridModel::gridReset() {
     beginResetModel();
     endResetModel();
 }
 
-QString plainHeaderText(const QString& markup)
-{
+QString plainHeaderText(const QString& markup) {
     return QTextDocumentFragment::fromHtml(markup).toPlainText().trimmed();
 }
 

@@ -7,21 +7,18 @@
 namespace corvanta::golf {
 
 CourseHeaderView::CourseHeaderView(QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent)
-{
+    : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(false);
     setDefaultAlignment(Qt::AlignCenter);
 }
 
-QSize CourseHeaderView::sizeHint() const
-{
+QSize CourseHeaderView::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
     size.setHeight(2 * fontMetrics().height() + 12);
     return size;
 }
 
-void CourseHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
+void CourseHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!model())
         return;
     const int half = rect.height() / 2;
@@ -35,7 +32,9 @@ void CourseHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
     const int right = sectionViewportPosition(last) + sectionSize(last);
     const QRect holeRect(left, top.top(), right - left, half);
     const QString hole = plainHeaderText(
-        model()->headerData(logicalIndex, Qt::Horizontal, CourseGridModel::HoleMarkupRole).toString());
+        model()
+            ->headerData(logicalIndex, Qt::Horizontal, CourseGridModel::HoleMarkupRole)
+            .toString());
 
     painter->save();
     painter->fillRect(rect, palette().button());

@@ -15,8 +15,7 @@ namespace {
 
 // Lower-case letters sign the number as their upper-case forms do, since the check accepts them.
 double signedCoordinate(const std::string& text, const std::string& direction, char positive,
-                        char negative)
-{
+                        char negative) {
     const std::optional<double> value = parseCoordinate(text);
     if (!value)
         throw std::invalid_argument("'" + text + "' is not a valid floating point value");
@@ -28,28 +27,24 @@ double signedCoordinate(const std::string& text, const std::string& direction, c
     return *value;
 }
 
-void appendBytes(std::vector<uint8_t>& image, const std::string& hex)
-{
+void appendBytes(std::vector<uint8_t>& image, const std::string& hex) {
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         image.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
 }
 
 } // namespace
 
-std::string SingleToHex(float value)
-{
+std::string SingleToHex(float value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", std::bit_cast<uint32_t>(value));
     return text;
 }
 
-std::string SwapHexBytes(const std::string& hex)
-{
+std::string SwapHexBytes(const std::string& hex) {
     return hex.substr(6, 2) + hex.substr(4, 2) + hex.substr(2, 2) + hex.substr(0, 2);
 }
 
-std::vector<uint8_t> courseImage(const CourseGrid& grid, const std::vector<uint8_t>& club)
-{
+std::vector<uint8_t> courseImage(const CourseGrid& grid, const std::vector<uint8_t>& club) {
     std::string hex;
     hex.reserve(CourseImageBytes * 2);
     for (int c = 1; c < grid.columnCount(); c += 4) {
@@ -60,8 +55,8 @@ std::vector<uint8_t> courseImage(const CourseGrid& grid, const std::vector<uint8
                 continue;
             }
             const double lon = signedCoordinate(longitude, trimCell(grid.cell(c + 1, r)), 'E', 'W');
-            const double lat =
-                signedCoordinate(trimCell(grid.cell(c + 2, r)), trimCell(grid.cell(c + 3, r)), 'N', 'S');
+            const double lat = signedCoordinate(trimCell(grid.cell(c + 2, r)),
+                                                trimCell(grid.cell(c + 3, r)), 'N', 'S');
             hex += SwapHexBytes(SingleToHex(static_cast<float>(lon)));
             hex += SwapHexBytes(SingleToHex(static_cast<float>(lat)));
         }
@@ -73,8 +68,7 @@ std::vector<uint8_t> courseImage(const CourseGrid& grid, const std::vector<uint8
     return image;
 }
 
-std::string BuildGolfImage(const CourseGrid& grid, const std::vector<uint8_t>& club)
-{
+std::string BuildGolfImage(const CourseGrid& grid, const std::vector<uint8_t>& club) {
     const std::vector<uint8_t> image = courseImage(grid, club);
     const std::string path = CurrentFolder::resolve(ImageFileName);
     writeWholeFile(path, std::string(image.begin(), image.end()));

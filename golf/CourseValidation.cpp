@@ -5,16 +5,14 @@
 namespace corvanta::golf {
 namespace {
 
-bool inRange(const std::string& text, double limit)
-{
+bool inRange(const std::string& text, double limit) {
     const double value = parseCoordinate(text).value_or(1000.0);
     return value != 1000.0 && value >= -limit && value <= limit;
 }
 
 } // namespace
 
-bool IsValidCell(uint16_t kind, const std::string& text)
-{
+bool IsValidCell(uint16_t kind, const std::string& text) {
     switch (kind) {
     case 1:
         return inRange(text, 180.0);
@@ -29,16 +27,14 @@ bool IsValidCell(uint16_t kind, const std::string& text)
     }
 }
 
-bool IsCellRecordEmpty(const RCellRecord& record)
-{
+bool IsCellRecordEmpty(const RCellRecord& record) {
     for (const auto& entry : record.cells)
         if (!entry.text.empty())
             return false;
     return true;
 }
 
-RCellRecord readCellRecord(const CourseGrid& grid, int firstColumn, int row)
-{
+RCellRecord readCellRecord(const CourseGrid& grid, int firstColumn, int row) {
     RCellRecord record;
     for (int i = 0; i < 4; ++i)
         record.cells[static_cast<size_t>(i)] = {trimCell(grid.cell(firstColumn + i, row)),
@@ -47,8 +43,7 @@ RCellRecord readCellRecord(const CourseGrid& grid, int firstColumn, int row)
     return record;
 }
 
-ValidationResult ValidateGolfGrid(const CourseGrid& grid)
-{
+ValidationResult ValidateGolfGrid(const CourseGrid& grid) {
     int points = 0;
     for (int c = 1; c < grid.columnCount() - 1; c += 4) {
         RCellRecord above;

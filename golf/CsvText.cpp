@@ -8,8 +8,7 @@ namespace {
 constexpr char CellBreak = 11;
 }
 
-std::string DoubleQuotes(const std::string& text)
-{
+std::string DoubleQuotes(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
@@ -20,8 +19,7 @@ std::string DoubleQuotes(const std::string& text)
     return out;
 }
 
-std::string UndoubleQuotes(const std::string& text)
-{
+std::string UndoubleQuotes(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -35,8 +33,7 @@ std::string UndoubleQuotes(const std::string& text)
     return out;
 }
 
-std::string EncodeCellLineBreaks(const std::string& text)
-{
+std::string EncodeCellLineBreaks(const std::string& text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -49,8 +46,7 @@ std::string EncodeCellLineBreaks(const std::string& text)
     return out + '"';
 }
 
-std::string DecodeCellLineBreaks(const std::string& text)
-{
+std::string DecodeCellLineBreaks(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
@@ -62,16 +58,16 @@ std::string DecodeCellLineBreaks(const std::string& text)
     return out;
 }
 
-int CellLineCount(const std::string& text) { return 1 + CountCharOccurrences(text, '\r'); }
+int CellLineCount(const std::string& text) {
+    return 1 + CountCharOccurrences(text, '\r');
+}
 
-int FirstCharPos(const std::string& text, char ch)
-{
+int FirstCharPos(const std::string& text, char ch) {
     const size_t p = text.find(ch);
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-int ClosingQuotePos(const std::string& text, char ch)
-{
+int ClosingQuotePos(const std::string& text, char ch) {
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != ch) {
@@ -88,8 +84,7 @@ int ClosingQuotePos(const std::string& text, char ch)
     return 0;
 }
 
-int CountOddQuoteRuns(const std::string& text, char ch)
-{
+int CountOddQuoteRuns(const std::string& text, char ch) {
     int count = 0;
     std::string rest = text;
     for (int p = ClosingQuotePos(rest, ch); p > 0; p = ClosingQuotePos(rest, ch)) {
@@ -99,13 +94,11 @@ int CountOddQuoteRuns(const std::string& text, char ch)
     return count;
 }
 
-int CountCharOccurrences(const std::string& text, char ch)
-{
+int CountCharOccurrences(const std::string& text, char ch) {
     return static_cast<int>(std::count(text.begin(), text.end(), ch));
 }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     size_t i = 0;

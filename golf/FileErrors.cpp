@@ -10,22 +10,21 @@ namespace {
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
-void throwCannotOpen(const std::string& fileName)
-{
+void throwCannotOpen(const std::string& fileName) {
     throw FileError("Cannot open file \"" + fileName + "\". " + reason());
 }
 
-void throwCannotCreate(const std::string& fileName)
-{
+void throwCannotCreate(const std::string& fileName) {
     throw FileError("Cannot create file \"" + fileName + "\". " + reason());
 }
 
-std::string readWholeFile(const std::string& fileName)
-{
+std::string readWholeFile(const std::string& fileName) {
     File f(std::fopen(fileName.c_str(), "rb"), &std::fclose);
     if (!f)
         throwCannotOpen(fileName);
@@ -39,8 +38,7 @@ std::string readWholeFile(const std::string& fileName)
     return bytes;
 }
 
-void writeWholeFile(const std::string& fileName, const std::string& bytes)
-{
+void writeWholeFile(const std::string& fileName, const std::string& bytes) {
     File f(std::fopen(fileName.c_str(), "wb"), &std::fclose);
     if (!f)
         throwCannotCreate(fileName);

@@ -40,8 +40,7 @@ const QString CsvFilter = QStringLiteral("csv (*.csv)");
 
 TFrmGolf::TFrmGolf(QWidget* parent)
     : QDialog(parent)
-    , m_model(new CourseGridModel(m_grid, this))
-{
+    , m_model(new CourseGridModel(m_grid, this)) {
     buildControls();
     m_grid.clear();
     NewGolfGrid();
@@ -50,14 +49,12 @@ TFrmGolf::TFrmGolf(QWidget* parent)
     loadClubList();
 }
 
-TFrmGolf::~TFrmGolf()
-{
+TFrmGolf::~TFrmGolf() {
     if (m_transfer)
         m_transfer->abort();
 }
 
-void TFrmGolf::buildControls()
-{
+void TFrmGolf::buildControls() {
     setWindowTitle(QStringLiteral("Golf"));
     sbtbtnNew = new QPushButton(QStringLiteral("New"), this);
     sbtbtnLoadFile = new QPushButton(QStringLiteral("Open"), this);
@@ -95,10 +92,9 @@ void TFrmGolf::buildControls()
     mphxdtr2->setFixedWidth(220);
 
     auto* tools = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtbtnNew, sbtbtnLoadFile, sbtbtnSave,
-                                                     sbtbtnSaveAs, slblClub, scbbClub, chkComport,
-                                                     cbbComport, sbtbtnTransfer, slblSent,
-                                                     slblTotal, btnValidate, btnConvert})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             sbtbtnNew, sbtbtnLoadFile, sbtbtnSave, sbtbtnSaveAs, slblClub, scbbClub, chkComport,
+             cbbComport, sbtbtnTransfer, slblSent, slblTotal, btnValidate, btnConvert})
         tools->addWidget(w);
     tools->addStretch();
     auto* body = new QHBoxLayout;
@@ -121,8 +117,7 @@ void TFrmGolf::buildControls()
     connect(chkComport, &QCheckBox::clicked, this, &TFrmGolf::chkComportClick);
 }
 
-void TFrmGolf::setSerialLink(SerialLink* link, TransferClock clock)
-{
+void TFrmGolf::setSerialLink(SerialLink* link, TransferClock clock) {
     if (m_transfer)
         m_transfer->abort();
     m_transfer.reset();
@@ -133,8 +128,7 @@ void TFrmGolf::setSerialLink(SerialLink* link, TransferClock clock)
     connectTransfer();
 }
 
-void TFrmGolf::connectTransfer()
-{
+void TFrmGolf::connectTransfer() {
     GolfTransfer* t = m_transfer.get();
     connect(t, &GolfTransfer::statusText, this, &TFrmGolf::setStatus);
     connect(t, &GolfTransfer::controlsLocked, this, &TFrmGolf::DisableGolfControls);
@@ -145,31 +139,32 @@ void TFrmGolf::connectTransfer()
         slblSent->setText(QString::number(sent));
     });
     connect(t, &GolfTransfer::completed, this, [this] {
-        Prompter::instance().message(this, QMessageBox::Information, QApplication::applicationName(),
-                                     QStringLiteral("Transfer Completed!"), QMessageBox::Ok,
-                                     QMessageBox::Ok);
+        Prompter::instance().message(
+            this, QMessageBox::Information, QApplication::applicationName(),
+            QStringLiteral("Transfer Completed!"), QMessageBox::Ok, QMessageBox::Ok);
     });
     connect(t, &GolfTransfer::failed, this, [](const QString& message) { showError(message); });
 }
 
-void TFrmGolf::gridChanged() { m_model->gridReset(); }
+void TFrmGolf::gridChanged() {
+    m_model->gridReset();
+}
 
-void TFrmGolf::setStatus(const QString& text) { stsbrStatus->setPanelText(2, text); }
+void TFrmGolf::setStatus(const QString& text) {
+    stsbrStatus->setPanelText(2, text);
+}
 
-void TFrmGolf::NewGolfGrid()
-{
+void TFrmGolf::NewGolfGrid() {
     golf::NewGolfGrid(m_grid);
     gridChanged();
 }
 
-void TFrmGolf::setGolfAppPath(const QString& folder)
-{
+void TFrmGolf::setGolfAppPath(const QString& folder) {
     m_golfAppPath = folder;
     loadClubList();
 }
 
-void TFrmGolf::loadClubList()
-{
+void TFrmGolf::loadClubList() {
     const QSignalBlocker block(scbbClub);
     scbbClub->clear();
     mphxdtr2->clearBytes();
@@ -181,8 +176,7 @@ void TFrmGolf::loadClubList()
     scbbClub->setCurrentIndex(-1);
 }
 
-void TFrmGolf::scbbClubChange(int index)
-{
+void TFrmGolf::scbbClubChange(int index) {
     mphxdtr2->clearBytes();
     if (index < 0)
         return;
@@ -191,15 +185,13 @@ void TFrmGolf::scbbClubChange(int index)
     });
 }
 
-bool TFrmGolf::LoadGolfFile(const QString& fileName)
-{
+bool TFrmGolf::LoadGolfFile(const QString& fileName) {
     const bool ok = golf::LoadGolfFile(m_grid, fileName.toStdString());
     gridChanged();
     return ok;
 }
 
-bool TFrmGolf::ValidateGolfGrid()
-{
+bool TFrmGolf::ValidateGolfGrid() {
     const ValidationResult result = golf::ValidateGolfGrid(m_grid);
     if (result.fault) {
         const QModelIndex index = m_model->indexOf(result.fault->column, result.fault->row);
@@ -210,16 +202,14 @@ bool TFrmGolf::ValidateGolfGrid()
     return result.valid;
 }
 
-void TFrmGolf::sbtbtnNewClick()
-{
+void TFrmGolf::sbtbtnNewClick() {
     m_grid.clear();
     NewGolfGrid();
     m_golfFileName.clear();
     stsbrStatus->setPanelText(1, QString());
 }
 
-void TFrmGolf::sbtbtnLoadFileClick()
-{
+void TFrmGolf::sbtbtnLoadFileClick() {
     const QString name = Prompter::instance().openFileName(
         this, QStringLiteral("Open"), QString::fromStdString(CurrentFolder::get()), CsvFilter);
     if (name.isEmpty())
@@ -230,13 +220,11 @@ void TFrmGolf::sbtbtnLoadFileClick()
     stsbrStatus->setPanelText(1, name);
 }
 
-void TFrmGolf::saveTo(const QString& fileName)
-{
+void TFrmGolf::saveTo(const QString& fileName) {
     WriteGridCSV(m_grid, fileName.toStdString());
 }
 
-void TFrmGolf::sbtbtnSaveClick()
-{
+void TFrmGolf::sbtbtnSaveClick() {
     if (!m_golfFileName.isEmpty() && QFileInfo::exists(m_golfFileName)) {
         runGuarded([this] { saveTo(m_golfFileName); });
         return;
@@ -244,8 +232,7 @@ void TFrmGolf::sbtbtnSaveClick()
     sbtbtnSaveAsClick();
 }
 
-void TFrmGolf::sbtbtnSaveAsClick()
-{
+void TFrmGolf::sbtbtnSaveAsClick() {
     QString name = Prompter::instance().saveFileName(
         this, QStringLiteral("Save as"), QString::fromStdString(CurrentFolder::get()), CsvFilter);
     if (name.isEmpty())
@@ -260,10 +247,11 @@ void TFrmGolf::sbtbtnSaveAsClick()
     });
 }
 
-void TFrmGolf::btnValidateClick() { ValidateGolfGrid(); }
+void TFrmGolf::btnValidateClick() {
+    ValidateGolfGrid();
+}
 
-void TFrmGolf::btnConvertClick()
-{
+void TFrmGolf::btnConvertClick() {
     if (!ValidateGolfGrid())
         return;
     if (scbbClub->currentIndex() < 0) {
@@ -272,12 +260,12 @@ void TFrmGolf::btnConvertClick()
         return;
     }
     if (runGuarded([this] { BuildGolfImage(m_grid, mphxdtr2->bytes()); }))
-        Prompter::instance().message(this, QMessageBox::Information, QApplication::applicationName(),
-                                     QStringLiteral("OK!"), QMessageBox::Ok, QMessageBox::Ok);
+        Prompter::instance().message(this, QMessageBox::Information,
+                                     QApplication::applicationName(), QStringLiteral("OK!"),
+                                     QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TFrmGolf::sbtbtnTransferClick()
-{
+void TFrmGolf::sbtbtnTransferClick() {
     if (scbbClub->currentIndex() < 0) {
         setStatus(QStringLiteral("Please select the club."));
         scbbClub->showPopup();
@@ -296,47 +284,45 @@ void TFrmGolf::sbtbtnTransferClick()
             return;
         }
         try {
-            m_transfer->start(QString::fromStdString(portName(port)), QString::fromStdString(image));
+            m_transfer->start(QString::fromStdString(portName(port)),
+                              QString::fromStdString(image));
         } catch (const std::exception&) {
             // A port that cannot be opened or written ends the Write without a message.
         }
     });
 }
 
-void TFrmGolf::chkComportClick() { cbbComport->setEnabled(chkComport->isChecked()); }
+void TFrmGolf::chkComportClick() {
+    cbbComport->setEnabled(chkComport->isChecked());
+}
 
-void TFrmGolf::DisableGolfControls()
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             sbtbtnNew, sbtbtnLoadFile, sbtbtnSave, sbtbtnSaveAs, sbtbtnTransfer, advstrngrdGolf,
-             chkComport, cbbComport, scbbClub})
+void TFrmGolf::DisableGolfControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{sbtbtnNew, sbtbtnLoadFile, sbtbtnSave,
+                                                      sbtbtnSaveAs, sbtbtnTransfer, advstrngrdGolf,
+                                                      chkComport, cbbComport, scbbClub})
         w->setEnabled(false);
 }
 
-void TFrmGolf::EnableGolfControls()
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtbtnNew, sbtbtnLoadFile, sbtbtnSave,
-                                                     sbtbtnSaveAs, sbtbtnTransfer, advstrngrdGolf,
-                                                     chkComport, scbbClub})
+void TFrmGolf::EnableGolfControls() {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{sbtbtnNew, sbtbtnLoadFile, sbtbtnSave, sbtbtnSaveAs,
+                                         sbtbtnTransfer, advstrngrdGolf, chkComport, scbbClub})
         w->setEnabled(true);
     cbbComport->setEnabled(chkComport->isChecked());
 }
 
-void TFrmGolf::showEvent(QShowEvent* event)
-{
+void TFrmGolf::showEvent(QShowEvent* event) {
     setWindowTitle(QApplication::applicationName() + QLatin1Char(' ') +
                    QStringLiteral(CORVANTA_VERSION));
     QDialog::showEvent(event);
 }
 
-void TFrmGolf::closeEvent(QCloseEvent* event)
-{
+void TFrmGolf::closeEvent(QCloseEvent* event) {
     m_transfer->abort();
     QDialog::closeEvent(event);
 }
 
-void TFrmGolf::done(int result)
-{
+void TFrmGolf::done(int result) {
     // Escape and accept end the modal showing without a close event.
     m_transfer->abort();
     QDialog::done(result);

@@ -9,8 +9,7 @@ namespace corvanta::golf {
 
 GolfStatusBar::GolfStatusBar(QProgressBar* progress, QWidget* parent)
     : QWidget(parent)
-    , m_progress(progress)
-{
+    , m_progress(progress) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -27,17 +26,19 @@ GolfStatusBar::GolfStatusBar(QProgressBar* progress, QWidget* parent)
     m_panels[3]->installEventFilter(this);
 }
 
-QString GolfStatusBar::panelText(int panel) const { return m_panels.at(panel)->text(); }
+QString GolfStatusBar::panelText(int panel) const {
+    return m_panels.at(panel)->text();
+}
 
-void GolfStatusBar::setPanelText(int panel, const QString& text)
-{
+void GolfStatusBar::setPanelText(int panel, const QString& text) {
     m_panels.at(panel)->setText(text);
 }
 
-int GolfStatusBar::panelWidth(int panel) const { return m_panels.at(panel)->width(); }
+int GolfStatusBar::panelWidth(int panel) const {
+    return m_panels.at(panel)->width();
+}
 
-bool GolfStatusBar::eventFilter(QObject* watched, QEvent* event)
-{
+bool GolfStatusBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panels[3] && event->type() == QEvent::Resize) {
         const QRect r = m_panels[3]->rect();
         m_progress->setGeometry(r.left(), r.top(), r.width() - 15, r.height());

@@ -16,8 +16,7 @@ constexpr qint64 BusyOutput = 512;
 GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* parent)
     : QObject(parent)
     , m_link(link)
-    , m_clock(clock)
-{
+    , m_clock(clock) {
     m_tickTimer.setInterval(m_clock.tickMs);
     m_silenceTimer.setSingleShot(true);
     m_silenceTimer.setInterval(m_clock.replyTimeoutMs);
@@ -29,8 +28,7 @@ GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* paren
     connect(m_link, &SerialLink::readyRead, this, &GolfTransfer::onReadyRead);
 }
 
-bool GolfTransfer::start(const QString& portName, const QString& imagePath)
-{
+bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
     m_tickTimer.stop();
     m_silenceTimer.stop();
     m_sendTimer.stop();
@@ -47,8 +45,7 @@ bool GolfTransfer::start(const QString& portName, const QString& imagePath)
     return true;
 }
 
-void GolfTransfer::abort()
-{
+void GolfTransfer::abort() {
     m_tickTimer.stop();
     m_silenceTimer.stop();
     m_sendTimer.stop();
@@ -61,8 +58,7 @@ void GolfTransfer::abort()
     }
 }
 
-void GolfTransfer::onReadyRead()
-{
+void GolfTransfer::onReadyRead() {
     m_received += m_link->readAll();
     for (qsizetype end = m_received.indexOf("\r\n"); end >= 0; end = m_received.indexOf("\r\n")) {
         const QByteArray line = m_received.left(end);
@@ -78,8 +74,7 @@ void GolfTransfer::onReadyRead()
         m_received = m_received.right(MaxReply);
 }
 
-void GolfTransfer::onReply(const QByteArray& line)
-{
+void GolfTransfer::onReply(const QByteArray& line) {
     if (line == Ok) {
         m_tickTimer.stop();
         m_silenceTimer.start();
@@ -102,8 +97,7 @@ void GolfTransfer::onReply(const QByteArray& line)
     }
 }
 
-void GolfTransfer::finish()
-{
+void GolfTransfer::finish() {
     m_silenceTimer.stop();
     m_sendTimer.stop();
     m_sending = false;
@@ -114,8 +108,7 @@ void GolfTransfer::finish()
     emit completed();
 }
 
-void GolfTransfer::onTick()
-{
+void GolfTransfer::onTick() {
     if (TransferTicks == 15) {
         m_tickTimer.stop();
         m_link->close();
@@ -124,10 +117,11 @@ void GolfTransfer::onTick()
     }
 }
 
-void GolfTransfer::onSilence() { abort(); }
+void GolfTransfer::onSilence() {
+    abort();
+}
 
-void GolfTransfer::startSending()
-{
+void GolfTransfer::startSending() {
     try {
         const std::string bytes = readWholeFile(m_imagePath.toStdString());
         m_image = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -141,16 +135,14 @@ void GolfTransfer::startSending()
     scheduleNextByte();
 }
 
-void GolfTransfer::scheduleNextByte()
-{
+void GolfTransfer::scheduleNextByte() {
     if (m_sent >= m_image.size())
         return;
     m_sendTimer.start(m_link->bytesToWrite() > BusyOutput ? m_clock.busyPauseMs
                                                           : m_clock.bytePauseMs);
 }
 
-void GolfTransfer::sendNextByte()
-{
+void GolfTransfer::sendNextByte() {
     if (!m_link->isOpen())
         return;
     m_link->write(m_image.mid(m_sent, 1));

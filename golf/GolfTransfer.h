@@ -13,10 +13,10 @@ class SerialLink;
 
 // The times the exchange runs by; tests shorten them.
 struct TransferClock {
-    int tickMs = 1000;           // answer timer; the port closes on the 16th tick
-    int replyTimeoutMs = 30000;  // after the first reply: the longest silence
-    int bytePauseMs = 1;         // before each byte of the image
-    int busyPauseMs = 10;        // instead, while more than 512 bytes wait to go out
+    int tickMs = 1000;          // answer timer; the port closes on the 16th tick
+    int replyTimeoutMs = 30000; // after the first reply: the longest silence
+    int bytePauseMs = 1;        // before each byte of the image
+    int busyPauseMs = 10;       // instead, while more than 512 bytes wait to go out
 };
 
 class GolfTransfer : public QObject {

@@ -6,15 +6,13 @@ namespace corvanta::golf {
 
 HexView::HexView(int bytesPerRow, QWidget* parent)
     : QPlainTextEdit(parent)
-    , m_bytesPerRow(bytesPerRow)
-{
+    , m_bytesPerRow(bytesPerRow) {
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-void HexView::setBytes(const std::vector<uint8_t>& bytes)
-{
+void HexView::setBytes(const std::vector<uint8_t>& bytes) {
     m_bytes = bytes;
     QString text;
     for (size_t i = 0; i < bytes.size(); ++i) {

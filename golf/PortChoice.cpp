@@ -7,11 +7,10 @@
 namespace corvanta::golf {
 namespace {
 
-constexpr std::array<const char*, 4> LoggerDevices = {
-    "\\Device\\cyg_ser0", "\\Device\\slabser0", "\\Device\\Silabser0", "\\Device\\USBSER000"};
+constexpr std::array<const char*, 4> LoggerDevices = {"\\Device\\cyg_ser0", "\\Device\\slabser0",
+                                                      "\\Device\\Silabser0", "\\Device\\USBSER000"};
 
-void appendPieces(std::vector<std::string>& pieces, const std::string& text)
-{
+void appendPieces(std::vector<std::string>& pieces, const std::string& text) {
     size_t start = 0;
     for (size_t m = text.find('M'); start <= text.size(); m = text.find('M', start)) {
         const size_t end = m == std::string::npos ? text.size() : m;
@@ -23,8 +22,7 @@ void appendPieces(std::vector<std::string>& pieces, const std::string& text)
     }
 }
 
-int wholeNumber(const std::string& text)
-{
+int wholeNumber(const std::string& text) {
     size_t used = 0;
     int value = 0;
     try {
@@ -39,8 +37,7 @@ int wholeNumber(const std::string& text)
 
 } // namespace
 
-uint16_t FindDeviceComport(const std::vector<SerialDevice>& map)
-{
+uint16_t FindDeviceComport(const std::vector<SerialDevice>& map) {
     uint16_t result = 0;
     // One list for the whole search: the first matching value keeps the first two places.
     std::vector<std::string> pieces;
@@ -60,8 +57,12 @@ uint16_t FindDeviceComport(const std::vector<SerialDevice>& map)
     return result;
 }
 
-uint16_t FindDeviceComport() { return FindDeviceComport(SerialDeviceMap().devices()); }
+uint16_t FindDeviceComport() {
+    return FindDeviceComport(SerialDeviceMap().devices());
+}
 
-std::string portName(int number) { return "COM" + std::to_string(number); }
+std::string portName(int number) {
+    return "COM" + std::to_string(number);
+}
 
 } // namespace corvanta::golf

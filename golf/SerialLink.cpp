@@ -8,13 +8,11 @@ namespace corvanta::golf {
 
 QtSerialLink::QtSerialLink(QObject* parent)
     : SerialLink(parent)
-    , m_port(new QSerialPort(this))
-{
+    , m_port(new QSerialPort(this)) {
     connect(m_port, &QSerialPort::readyRead, this, &SerialLink::readyRead);
 }
 
-bool QtSerialLink::open(const QString& portName)
-{
+bool QtSerialLink::open(const QString& portName) {
     close();
     const std::string path = SerialDeviceMap().devicePath(portName.toStdString());
     if (path.empty())
@@ -33,18 +31,25 @@ bool QtSerialLink::open(const QString& portName)
     return true;
 }
 
-void QtSerialLink::close()
-{
+void QtSerialLink::close() {
     if (m_port->isOpen())
         m_port->close();
 }
 
-bool QtSerialLink::isOpen() const { return m_port->isOpen(); }
+bool QtSerialLink::isOpen() const {
+    return m_port->isOpen();
+}
 
-bool QtSerialLink::write(const QByteArray& bytes) { return m_port->write(bytes) == bytes.size(); }
+bool QtSerialLink::write(const QByteArray& bytes) {
+    return m_port->write(bytes) == bytes.size();
+}
 
-qint64 QtSerialLink::bytesToWrite() const { return m_port->bytesToWrite(); }
+qint64 QtSerialLink::bytesToWrite() const {
+    return m_port->bytesToWrite();
+}
 
-QByteArray QtSerialLink::readAll() { return m_port->readAll(); }
+QByteArray QtSerialLink::readAll() {
+    return m_port->readAll();
+}
 
 } // namespace corvanta::golf

@@ -3,13 +3,13 @@
 #include "Registry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <tuple>
-#include <cctype>
 
 namespace corvanta {
 namespace fs = std::filesystem;
@@ -21,8 +21,7 @@ struct NodeName {
     std::string name;
 };
 
-NodeName splitNode(const std::string& name)
-{
+NodeName splitNode(const std::string& name) {
     size_t digits = name.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
         --digits;
@@ -33,8 +32,7 @@ NodeName splitNode(const std::string& name)
 }
 
 // The device names the Windows drivers of these chips give their ports.
-std::string deviceName(const std::string& driver, int index)
-{
+std::string deviceName(const std::string& driver, int index) {
     const std::string i = std::to_string(index);
     if (driver == "cp210x")
         return "\\Device\\Silabser" + i;
@@ -50,16 +48,14 @@ std::string deviceName(const std::string& driver, int index)
     return "\\Device\\" + driver + i;
 }
 
-std::string readFirstLine(const fs::path& file)
-{
+std::string readFirstLine(const fs::path& file) {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
     return line;
 }
 
-int portNumber(const std::string& portName)
-{
+int portNumber(const std::string& portName) {
     if (portName.size() < 4 || (portName.compare(0, 3, "COM") != 0))
         return 0;
     try {
@@ -76,8 +72,7 @@ struct StoredValue {
     std::string text;
 };
 
-std::vector<StoredValue> storedValues(const char* key)
-{
+std::vector<StoredValue> storedValues(const char* key) {
     Registry reg(RegistryRoot::LocalMachine);
     std::vector<StoredValue> values;
     if (!reg.openKey(key, false))
@@ -92,8 +87,7 @@ std::vector<StoredValue> storedValues(const char* key)
     return values;
 }
 
-bool sameText(const std::string& a, const std::string& b)
-{
+bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
@@ -103,12 +97,9 @@ bool sameText(const std::string& a, const std::string& b)
 } // namespace
 
 SerialDeviceMap::SerialDeviceMap(std::string sysfsRoot)
-    : m_sysfsRoot(std::move(sysfsRoot))
-{
-}
+    : m_sysfsRoot(std::move(sysfsRoot)) {}
 
-std::vector<SerialDeviceMap::Port> SerialDeviceMap::systemPorts() const
-{
+std::vector<SerialDeviceMap::Port> SerialDeviceMap::systemPorts() const {
     std::vector<std::pair<NodeName, std::string>> found; // node, driver
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::path(m_sysfsRoot) / "class" / "tty", ec)) {
@@ -135,8 +126,7 @@ std::vector<SerialDeviceMap::Port> SerialDeviceMap::systemPorts() const
     return ports;
 }
 
-std::vector<SerialDevice> SerialDeviceMap::devices() const
-{
+std::vector<SerialDevice> SerialDeviceMap::devices() const {
     std::vector<SerialDevice> result;
     std::set<int> used;
     for (const StoredValue& v : storedValues(MapKey)) {
@@ -177,8 +167,7 @@ std::vector<SerialDevice> SerialDeviceMap::devices() const
     return result;
 }
 
-std::string SerialDeviceMap::devicePath(const std::string& portName) const
-{
+std::string SerialDeviceMap::devicePath(const std::string& portName) const {
     for (const StoredValue& v : storedValues(NumberingKey))
         if (sameText(v.name, portName))
             return v.text;

@@ -12,17 +12,14 @@ namespace {
 
 class CourseFileTest : public ::testing::Test {
 protected:
-    std::string path(const std::string& name) const
-    {
+    std::string path(const std::string& name) const {
         return m_dir.filePath(QString::fromStdString(name)).toStdString();
     }
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
+    std::string write(const std::string& name, const std::string& bytes) const {
         writeWholeFile(path(name), bytes);
         return path(name);
     }
-    static std::string line(const std::vector<std::string>& fields, char sep = ',')
-    {
+    static std::string line(const std::vector<std::string>& fields, char sep = ',') {
         std::string text;
         for (size_t i = 0; i < fields.size(); ++i)
             text += (i ? std::string(1, sep) : std::string()) + fields[i];
@@ -31,8 +28,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-std::string emptyLine()
-{
+std::string emptyLine() {
     std::string text = "\"\"";
     for (int i = 1; i < 128; ++i)
         text += ",\"\"";
@@ -41,8 +37,7 @@ std::string emptyLine()
 
 } // namespace
 
-TEST_F(CourseFileTest, EmptyCourseIs128LinesOfEmptyFields)
-{
+TEST_F(CourseFileTest, EmptyCourseIs128LinesOfEmptyFields) {
     std::string expected;
     for (int i = 0; i < 128; ++i)
         expected += emptyLine();
@@ -51,8 +46,7 @@ TEST_F(CourseFileTest, EmptyCourseIs128LinesOfEmptyFields)
     EXPECT_EQ(readWholeFile(file), expected);
 }
 
-TEST_F(CourseFileTest, FieldsAreQuotedAndSurviveTheRoundTrip)
-{
+TEST_F(CourseFileTest, FieldsAreQuotedAndSurviveTheRoundTrip) {
     struct Case {
         std::string text;
         std::string field;
@@ -61,9 +55,11 @@ TEST_F(CourseFileTest, FieldsAreQuotedAndSurviveTheRoundTrip)
         {"121,5", "\"121,5\""},
         {"a\"b", "\"a\"\"b\""},
         {"a,\"b", "\"a,\"\"b\""},
-        {"a\r\nb", "\"a\x0b" "b\""},
+        {"a\r\nb", "\"a\x0b"
+                   "b\""},
         // A quote and a line break together: the break is encoded, never written raw.
-        {"a\"\r\nb", "\"a\"\"\x0b" "b\""},
+        {"a\"\r\nb", "\"a\"\"\x0b"
+                     "b\""},
         {"", "\"\""},
     };
     CourseGrid grid = emptyCourse();
@@ -87,8 +83,7 @@ TEST_F(CourseFileTest, FieldsAreQuotedAndSurviveTheRoundTrip)
     EXPECT_EQ(back.columnCount(), GridColumns);
 }
 
-TEST_F(CourseFileTest, SemicolonFileIsReadAndSavedBackWithCommas)
-{
+TEST_F(CourseFileTest, SemicolonFileIsReadAndSavedBackWithCommas) {
     std::string text = line({"121.5", "E", "25.03", "N"}, ';');
     text += line({"\"1;5\"", "W", "\"\"", "S"}, ';');
     const std::string file = write("semi.csv", text);
@@ -102,12 +97,10 @@ TEST_F(CourseFileTest, SemicolonFileIsReadAndSavedBackWithCommas)
 
     WriteGridCSV(grid, file);
     const std::string saved = readWholeFile(file);
-    EXPECT_EQ(saved.substr(0, saved.find("\r\n") + 2),
-              "121.5,E,25.03,N" + emptyLine().substr(11));
+    EXPECT_EQ(saved.substr(0, saved.find("\r\n") + 2), "121.5,E,25.03,N" + emptyLine().substr(11));
 }
 
-TEST_F(CourseFileTest, LimitsLinesAndFieldsToTheCourse)
-{
+TEST_F(CourseFileTest, LimitsLinesAndFieldsToTheCourse) {
     std::string text;
     for (int r = 0; r < 200; ++r) {
         std::vector<std::string> fields;
@@ -126,8 +119,7 @@ TEST_F(CourseFileTest, LimitsLinesAndFieldsToTheCourse)
     EXPECT_EQ(grid.cell(0, 129), "127"); // the row labels stay
 }
 
-TEST_F(CourseFileTest, ShortFilesKeepUnreachedCellsAndEmptyLaterRows)
-{
+TEST_F(CourseFileTest, ShortFilesKeepUnreachedCellsAndEmptyLaterRows) {
     CourseGrid grid = emptyCourse();
     setPoint(grid, 1, 0, "old", "old", "old", "old");
     setPoint(grid, 1, 1, "old", "old", "old", "old");
@@ -145,8 +137,7 @@ TEST_F(CourseFileTest, ShortFilesKeepUnreachedCellsAndEmptyLaterRows)
     EXPECT_EQ(grid.rowCount(), GridRows);
 }
 
-TEST_F(CourseFileTest, UnreadableFileLeavesTheGridAsItWas)
-{
+TEST_F(CourseFileTest, UnreadableFileLeavesTheGridAsItWas) {
     CourseGrid grid = emptyCourse();
     setPoint(grid, 1, 0, "1", "E", "2", "N");
     const std::string before = gridCsvText(grid);
@@ -157,27 +148,24 @@ TEST_F(CourseFileTest, UnreadableFileLeavesTheGridAsItWas)
     EXPECT_THROW(WriteGridCSV(grid, path("no/such/folder.csv")), FileError);
 }
 
-TEST(DetectSeparator, ThreePasses)
-{
+TEST(DetectSeparator, ThreePasses) {
     struct Case {
         const char* line1;
         const char* line2;
         char separator;
     } cases[] = {
-        {"1;2;3", "4;5;6", ';'},
-        {"a,b;c", "d,e;f", ','},               // a tie goes to the earlier candidate
-        {"\"a,b\";c", "d;e", ';'},              // quoted separators do not count in pass one
-        {"a,,b;;;;c", "d,,e", ','},             // pass two: equal totals of every occurrence
-        {"1,2,3", "", ','},                     // a single line: pass three
-        {"1|2|3|4", "5,6", '|'},                // pass three takes the larger count
+        {"1;2;3", "4;5;6", ';'},    {"a,b;c", "d,e;f", ','}, // a tie goes to the earlier candidate
+        {"\"a,b\";c", "d;e", ';'},  // quoted separators do not count in pass one
+        {"a,,b;;;;c", "d,,e", ','}, // pass two: equal totals of every occurrence
+        {"1,2,3", "", ','},         // a single line: pass three
+        {"1|2|3|4", "5,6", '|'},    // pass three takes the larger count
         {"abc", "def", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(detectSeparator(c.line1, c.line2), c.separator) << c.line1 << " / " << c.line2;
 }
 
-TEST_F(CourseFileTest, SingleLineFileIsSplitAtItsSeparator)
-{
+TEST_F(CourseFileTest, SingleLineFileIsSplitAtItsSeparator) {
     const std::string file = write("one.csv", "121.5,E,25.03,N");
     CourseGrid grid = emptyCourse();
     ASSERT_TRUE(LoadGolfFile(grid, file));

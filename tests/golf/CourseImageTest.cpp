@@ -12,15 +12,14 @@ using namespace corvanta::golf::test;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::vector<uint8_t>& image, size_t offset, size_t n = 4)
-{
-    return {image.begin() + static_cast<long>(offset), image.begin() + static_cast<long>(offset + n)};
+std::vector<uint8_t> bytesOf(const std::vector<uint8_t>& image, size_t offset, size_t n = 4) {
+    return {image.begin() + static_cast<long>(offset),
+            image.begin() + static_cast<long>(offset + n)};
 }
 
 } // namespace
 
-TEST(CourseImage, SingleHexInFileOrder)
-{
+TEST(CourseImage, SingleHexInFileOrder) {
     struct Case {
         float value;
         const char* hex;
@@ -37,8 +36,7 @@ TEST(CourseImage, SingleHexInFileOrder)
     }
 }
 
-TEST(CourseImage, GreenOfHoleOneWithA256ByteClub)
-{
+TEST(CourseImage, GreenOfHoleOneWithA256ByteClub) {
     QTemporaryDir dir;
     CurrentFolder::set(dir.path().toStdString());
     CourseGrid grid = emptyCourse();
@@ -56,24 +54,20 @@ TEST(CourseImage, GreenOfHoleOneWithA256ByteClub)
     float lat = 0;
     std::memcpy(&lat, image.data() + 4, 4);
     EXPECT_EQ(lat, 25.03f);
-    EXPECT_TRUE(std::all_of(image.begin() + 8, image.begin() + 32768,
-                            [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(image.begin() + 8, image.begin() + 32768, [](uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(bytesOf(image, 32768, 256), club);
 }
 
-TEST(CourseImage, DirectionLettersGiveTheSign)
-{
+TEST(CourseImage, DirectionLettersGiveTheSign) {
     struct Case {
         const char* lon;
         const char* ew;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"121.5", "W", {0x00, 0x00, 0xF3, 0xC2}},
-        {"-121.5", "E", {0x00, 0x00, 0xF3, 0x42}},
-        {"121.5", "w", {0x00, 0x00, 0xF3, 0xC2}},
-        {"-121.5", "e", {0x00, 0x00, 0xF3, 0x42}},
-        {" -121.5 ", "", {0x00, 0x00, 0xF3, 0xC2}},
-        {"0", "E", {0x00, 0x00, 0x00, 0x00}},
+        {"121.5", "W", {0x00, 0x00, 0xF3, 0xC2}},   {"-121.5", "E", {0x00, 0x00, 0xF3, 0x42}},
+        {"121.5", "w", {0x00, 0x00, 0xF3, 0xC2}},   {"-121.5", "e", {0x00, 0x00, 0xF3, 0x42}},
+        {" -121.5 ", "", {0x00, 0x00, 0xF3, 0xC2}}, {"0", "E", {0x00, 0x00, 0x00, 0x00}},
     };
     for (const Case& c : cases) {
         CourseGrid grid = emptyCourse();
@@ -87,8 +81,7 @@ TEST(CourseImage, DirectionLettersGiveTheSign)
     }
 }
 
-TEST(CourseImage, UnwritableFolderIsAnError)
-{
+TEST(CourseImage, UnwritableFolderIsAnError) {
     CurrentFolder::set("/nonexistent-folder-for-golf-test");
     EXPECT_THROW(BuildGolfImage(emptyCourse(), {}), FileError);
 }

@@ -7,30 +7,26 @@ namespace corvanta::golf::test {
 
 class FakeSerialLink : public SerialLink {
 public:
-    bool open(const QString& portName) override
-    {
+    bool open(const QString& portName) override {
         ++opens;
         lastPort = portName;
         m_open = openable;
         return m_open;
     }
-    void close() override
-    {
+    void close() override {
         if (m_open)
             ++closes;
         m_open = false;
     }
     bool isOpen() const override { return m_open; }
-    bool write(const QByteArray& bytes) override
-    {
+    bool write(const QByteArray& bytes) override {
         written += bytes;
         return m_open;
     }
     qint64 bytesToWrite() const override { return waiting; }
     QByteArray readAll() override { return std::exchange(m_incoming, {}); }
 
-    void deliver(const QByteArray& bytes)
-    {
+    void deliver(const QByteArray& bytes) {
         m_incoming += bytes;
         emit readyRead();
     }

@@ -6,12 +6,15 @@
 
 namespace corvanta::golf::test {
 
-inline int pointColumn(int hole) { return 4 * hole - 3; }
-inline int pointRow(int point) { return point + 2; } // point 0 is the green
+inline int pointColumn(int hole) {
+    return 4 * hole - 3;
+}
+inline int pointRow(int point) {
+    return point + 2;
+} // point 0 is the green
 
 inline void setPoint(CourseGrid& grid, int hole, int point, const std::string& lon,
-                     const std::string& ew, const std::string& lat, const std::string& ns)
-{
+                     const std::string& ew, const std::string& lat, const std::string& ns) {
     const int c = pointColumn(hole);
     const int r = pointRow(point);
     grid.setCell(c, r, lon);
@@ -20,8 +23,7 @@ inline void setPoint(CourseGrid& grid, int hole, int point, const std::string& l
     grid.setCell(c + 3, r, ns);
 }
 
-inline CourseGrid emptyCourse()
-{
+inline CourseGrid emptyCourse() {
     CourseGrid grid;
     NewGolfGrid(grid);
     return grid;

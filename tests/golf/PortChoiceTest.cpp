@@ -9,8 +9,7 @@
 using namespace corvanta;
 using namespace corvanta::golf;
 
-TEST(FindDeviceComport, FirstLoggerDeviceInMapOrderDecides)
-{
+TEST(FindDeviceComport, FirstLoggerDeviceInMapOrderDecides) {
     struct Case {
         const char* name;
         std::vector<SerialDevice> map;
@@ -32,21 +31,18 @@ TEST(FindDeviceComport, FirstLoggerDeviceInMapOrderDecides)
         EXPECT_EQ(FindDeviceComport(c.map), c.port) << c.name;
 }
 
-TEST(FindDeviceComport, PortTextWithoutNumberIsAnError)
-{
+TEST(FindDeviceComport, PortTextWithoutNumberIsAnError) {
     EXPECT_THROW(FindDeviceComport({{"\\Device\\USBSER000", "COM"}}), std::out_of_range);
     EXPECT_THROW(FindDeviceComport({{"\\Device\\USBSER000", "COMx"}}), std::invalid_argument);
 }
 
 class SerialDeviceMapTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("CORVANTA_CONFIG_DIR", m_config.path().toUtf8().constData(), 1);
     }
     // A tty node as the kernel lists it, with the driver its device is bound to.
-    void addTty(const std::string& node, const std::string& driver, const char* type = nullptr)
-    {
+    void addTty(const std::string& node, const std::string& driver, const char* type = nullptr) {
         namespace fs = std::filesystem;
         const fs::path root = m_sysfs.path().toStdString();
         const fs::path drv = root / "bus" / "drivers" / driver;
@@ -66,8 +62,7 @@ protected:
     QTemporaryDir m_sysfs;
 };
 
-TEST_F(SerialDeviceMapTest, SystemPortsAreNamedAndNumberedPersistently)
-{
+TEST_F(SerialDeviceMapTest, SystemPortsAreNamedAndNumberedPersistently) {
     addTty("ttyUSB0", "cp210x");
     addTty("ttyACM0", "cdc_acm");
     addTty("ttyS0", "serial8250", "4");
@@ -93,8 +88,7 @@ TEST_F(SerialDeviceMapTest, SystemPortsAreNamedAndNumberedPersistently)
     EXPECT_EQ(map.devicePath("COM2"), "/dev/ttyS0");
 }
 
-TEST_F(SerialDeviceMapTest, StoredValuesComeFirstAndOverride)
-{
+TEST_F(SerialDeviceMapTest, StoredValuesComeFirstAndOverride) {
     addTty("ttyACM0", "cdc_acm");
     addTty("ttyUSB0", "cp210x");
     Registry reg(RegistryRoot::LocalMachine);

@@ -24,8 +24,7 @@ using namespace corvanta::golf::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
+bool waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
@@ -35,8 +34,7 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 class SerialTransferTest : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         qputenv("CORVANTA_CONFIG_DIR", m_dir.path().toUtf8());
         CurrentFolder::set(m_dir.path().toStdString());
@@ -46,7 +44,8 @@ protected:
         ASSERT_TRUE(m_socat.waitForStarted(3000));
         ASSERT_TRUE(waitFor(
             [&] {
-                return QFileInfo::exists(programEnd) && QFileInfo::exists(m_dir.filePath("logger-tty"));
+                return QFileInfo::exists(programEnd) &&
+                       QFileInfo::exists(m_dir.filePath("logger-tty"));
             },
             3000));
         Registry reg(RegistryRoot::LocalMachine);
@@ -55,8 +54,7 @@ protected:
         ASSERT_TRUE(reg.openKey(SerialDeviceMap::NumberingKey, true));
         reg.writeString("COM7", programEnd.toStdString());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (QProcess* p : {&m_logger, &m_socat}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
@@ -64,8 +62,7 @@ protected:
             }
         }
     }
-    std::string buildImage()
-    {
+    std::string buildImage() {
         CourseGrid grid = emptyCourse();
         setPoint(grid, 1, 0, "121.5", "E", "25.03", "N");
         setPoint(grid, 1, 1, "121.6", "W", "25.1", "S");
@@ -75,12 +72,11 @@ protected:
             club[i] = static_cast<uint8_t>(255 - i);
         return BuildGolfImage(grid, club);
     }
-    void startLogger(const QString& mode, const std::string& image)
-    {
+    void startLogger(const QString& mode, const std::string& image) {
         m_logger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_logger.start("python3", {QString(CORVANTA_SOURCE_DIR) + "/tests/golf/logger_sim.py",
-                                   m_dir.filePath("logger-tty"), mode,
-                                   QString::fromStdString(image)});
+        m_logger.start("python3",
+                       {QString(CORVANTA_SOURCE_DIR) + "/tests/golf/logger_sim.py",
+                        m_dir.filePath("logger-tty"), mode, QString::fromStdString(image)});
         ASSERT_TRUE(m_logger.waitForStarted(3000));
         QTest::qWait(200); // the simulator sets its end raw before the program speaks
     }
@@ -92,8 +88,7 @@ protected:
 
 } // namespace
 
-TEST_P(SerialTransferTest, LoggerReceivesEveryByte)
-{
+TEST_P(SerialTransferTest, LoggerReceivesEveryByte) {
     const std::string image = buildImage();
     startLogger(GetParam(), image);
     QtSerialLink link;
@@ -103,7 +98,8 @@ TEST_P(SerialTransferTest, LoggerReceivesEveryByte)
 
     const uint16_t port = FindDeviceComport();
     ASSERT_EQ(port, 7);
-    ASSERT_TRUE(transfer.start(QString::fromStdString(portName(port)), QString::fromStdString(image)));
+    ASSERT_TRUE(
+        transfer.start(QString::fromStdString(portName(port)), QString::fromStdString(image)));
     ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 20000));
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(progress.last(), (QList<QVariant>{qint64(33024), qint64(33024)}));
@@ -115,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, SerialTransferTest, ::testing::Values("normal"
 
 using SilentLoggerTest = SerialTransferTest;
 
-TEST_F(SilentLoggerTest, PortClosesOnTheSixteenthTick)
-{
+TEST_F(SilentLoggerTest, PortClosesOnTheSixteenthTick) {
     const std::string image = buildImage();
     startLogger("silent", image);
     QtSerialLink link;
@@ -132,8 +127,7 @@ TEST_F(SilentLoggerTest, PortClosesOnTheSixteenthTick)
     EXPECT_EQ(m_logger.state(), QProcess::Running); // it saw "$4" and is still waiting
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
