@@ -1,0 +1,160 @@
+#include "CourseFile.h"
+
+#include "CsvText.h"
+#include "FileErrors.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace corvanta::golf {
+namespace {
+
+constexpr char Separator = ',';
+constexpr std::array<char, 10> SeparatorCandidates = {',', ';', '#', '\t', '|',
+                                                      '@', '*', '-', '+',  '&'};
+
+std::string csvField(const std::string& text) {
+    std::string field = DoubleQuotes(text);
+    bool quoted = false;
+    if (field.find(Separator) == std::string::npos && field.find('"') != std::string::npos) {
+        field = '"' + field + '"';
+        quoted = true;
+    }
+    if (field.empty())
+        field = "\"\"";
+    if (field.find(Separator) != std::string::npos || CellLineCount(field) > 1) {
+        // An already quoted field keeps its quotes; its line breaks are encoded all the same,
+        // since a raw line break would split the row when the file is read back.
+        field = quoted ? EncodeCellLineBreaks(field.substr(1, field.size() - 2))
+                       : EncodeCellLineBreaks(field);
+    }
+    return field;
+}
+
+template <typename Count>
+char findSeparator(const std::string& l1, const std::string& l2, Count count) {
+    char found = 0;
+    int best = 0;
+    for (const char c : SeparatorCandidates) {
+        const int a = count(l1, c);
+        if (a == count(l2, c) && a > best) {
+            found = c;
+            best = a;
+        }
+    }
+    return found;
+}
+
+void putField(CourseGrid& grid, int& column, int row, const std::string& text) {
+    if (column >= grid.columnCount())
+        grid.setColumnCount(column + 1);
+    grid.setCell(column, row, DecodeCellLineBreaks(text));
+    ++column;
+}
+
+void readLine(CourseGrid& grid, std::string rest, int row, char sep) {
+    int column = grid.saveFixedCells ? 0 : FixedColumns;
+    if (sep != 0) {
+        while (rest.find(sep) != std::string::npos) {
+            std::string field;
+            if (rest[0] == '"') {
+                rest.erase(0, 1);
+                const int close = ClosingQuotePos(rest, '"');
+                if (close > 0) {
+                    field = UndoubleQuotes(rest.substr(0, static_cast<size_t>(close) - 1));
+                    rest.erase(0, static_cast<size_t>(close));
+                }
+                const size_t next = rest.find(sep);
+                if (next != std::string::npos)
+                    rest.erase(0, next + 1);
+            } else {
+                const size_t next = rest.find(sep);
+                field = UndoubleQuotes(rest.substr(0, next));
+                rest.erase(0, next + 1);
+            }
+            putField(grid, column, row, field);
+        }
+    }
+    if (!rest.empty()) {
+        if (rest.front() == '"')
+            rest.erase(0, 1);
+        if (!rest.empty() && rest.back() == '"')
+            rest.pop_back();
+        putField(grid, column, row, UndoubleQuotes(rest));
+    }
+}
+
+} // namespace
+
+std::string gridCsvText(const CourseGrid& grid) {
+    const int firstRow = grid.saveFixedCells ? 0 : FixedRows;
+    const int firstColumn = grid.saveFixedCells ? 0 : FixedColumns;
+    std::string text;
+    for (int r = firstRow; r < grid.rowCount(); ++r) {
+        for (int c = firstColumn; c < grid.columnCount(); ++c) {
+            if (c > firstColumn)
+                text += Separator;
+            text += csvField(grid.cell(c, r));
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void WriteGridCSV(const CourseGrid& grid, const std::string& fileName) {
+    writeWholeFile(fileName, gridCsvText(grid));
+}
+
+char detectSeparator(const std::string& line1, const std::string& line2) {
+    if (const char c = findSeparator(line1, line2, CountOddQuoteRuns))
+        return c;
+    if (const char c = findSeparator(line1, line2, CountCharOccurrences))
+        return c;
+    char found = 0;
+    int best = 0;
+    for (const char c : SeparatorCandidates) {
+        const int a = CountCharOccurrences(line1, c);
+        const int b = CountCharOccurrences(line2, c);
+        if (a > best || b > best) {
+            found = c;
+            best = std::max(a, b);
+        }
+    }
+    return found;
+}
+
+void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit) {
+    const std::vector<std::string> lines = splitLines(readWholeFile(fileName));
+    const char sep =
+        lines.empty() ? 0 : detectSeparator(lines[0], lines.size() > 1 ? lines[1] : "");
+    const int firstRow = grid.saveFixedCells ? 0 : FixedRows;
+    int taken = 0;
+    for (const std::string& line : lines) {
+        if (lineLimit > 0 && taken >= lineLimit)
+            break;
+        const int row = firstRow + taken;
+        if (row >= grid.rowCount())
+            grid.setRowCount(row + 1000);
+        readLine(grid, line, row, sep);
+        ++taken;
+    }
+    grid.setRowCount(firstRow + taken);
+}
+
+bool LoadGolfFile(CourseGrid& grid, const std::string& fileName) {
+    try {
+        ReadGridCSV(grid, fileName, CourseFileLines);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (grid.rowCount() != GridRows)
+        grid.setRowCount(GridRows);
+    if (grid.columnCount() != GridColumns)
+        grid.setColumnCount(GridColumns);
+    for (int r = FixedRows; r < GridRows; ++r)
+        grid.setCell(0, r, rowLabelText(r));
+    return true;
+}
+
+} // namespace corvanta::golf

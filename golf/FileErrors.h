@@ -1,0 +1,23 @@
+#pragma once
+// The file errors the golf tool reports: a file that cannot be opened or created, with the
+// system's reason, as the application's error box shows them.
+#include <stdexcept>
+#include <string>
+
+namespace corvanta::golf {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Both take the reason from errno, so call them right after the failing call.
+[[noreturn]] void throwCannotOpen(const std::string& fileName);
+[[noreturn]] void throwCannotCreate(const std::string& fileName);
+
+// The whole file as bytes; throws the open error.
+std::string readWholeFile(const std::string& fileName);
+// Creates or overwrites the file; throws the create error.
+void writeWholeFile(const std::string& fileName, const std::string& bytes);
+
+} // namespace corvanta::golf

@@ -1,0 +1,155 @@
+#include "GolfTransfer.h"
+
+#include "FileErrors.h"
+#include "SerialLink.h"
+
+namespace corvanta::golf {
+namespace {
+
+const QByteArray Ok = "$OK!";
+const QByteArray Finish = "$FINISH";
+constexpr qsizetype MaxReply = 255;
+constexpr qint64 BusyOutput = 512;
+
+} // namespace
+
+GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_clock(clock) {
+    m_tickTimer.setInterval(m_clock.tickMs);
+    m_silenceTimer.setSingleShot(true);
+    m_silenceTimer.setInterval(m_clock.replyTimeoutMs);
+    m_sendTimer.setSingleShot(true);
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, &GolfTransfer::onTick);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &GolfTransfer::onSilence);
+    connect(&m_sendTimer, &QTimer::timeout, this, &GolfTransfer::sendNextByte);
+    connect(m_link, &SerialLink::readyRead, this, &GolfTransfer::onReadyRead);
+}
+
+bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
+    m_tickTimer.stop();
+    m_silenceTimer.stop();
+    m_sendTimer.stop();
+    m_sending = false;
+    m_link->close();
+    m_received.clear();
+    m_imagePath = imagePath;
+    if (!m_link->open(portName) || !m_link->write("$4\r\n"))
+        return false;
+    TransferState = 4;
+    TransferTicks = 0;
+    m_tickTimer.start();
+    emit statusText(QStringLiteral("Waiting for device"));
+    return true;
+}
+
+void GolfTransfer::abort() {
+    m_tickTimer.stop();
+    m_silenceTimer.stop();
+    m_sendTimer.stop();
+    m_sending = false;
+    m_link->close();
+    m_received.clear();
+    if (m_locked) {
+        m_locked = false;
+        emit controlsReleased();
+    }
+}
+
+void GolfTransfer::onReadyRead() {
+    m_received += m_link->readAll();
+    for (qsizetype end = m_received.indexOf("\r\n"); end >= 0; end = m_received.indexOf("\r\n")) {
+        const QByteArray line = m_received.left(end);
+        m_received.remove(0, end + 2);
+        onReply(line);
+        if (!m_link->isOpen()) {
+            m_received.clear();
+            return;
+        }
+    }
+    // Noise without line ends must not grow without bound; a reply is far shorter.
+    if (m_received.size() > MaxReply)
+        m_received = m_received.right(MaxReply);
+}
+
+void GolfTransfer::onReply(const QByteArray& line) {
+    if (line == Ok) {
+        m_tickTimer.stop();
+        m_silenceTimer.start();
+        m_locked = true;
+        emit controlsLocked();
+        if (TransferState == 4) {
+            emit statusText(QStringLiteral("Reset Device."));
+        } else if (TransferState == 5 && !isSending()) {
+            emit statusText(QStringLiteral("Transfering.."));
+            startSending();
+        }
+    } else if (line == Finish) {
+        m_silenceTimer.start();
+        if (TransferState == 4) {
+            TransferState = 5;
+            m_link->write("$5\r\n");
+        } else if (TransferState == 5) {
+            finish();
+        }
+    }
+}
+
+void GolfTransfer::finish() {
+    m_silenceTimer.stop();
+    m_sendTimer.stop();
+    m_sending = false;
+    m_link->close();
+    m_locked = false;
+    emit controlsReleased();
+    emit statusText(QStringLiteral("Transfer completed."));
+    emit completed();
+}
+
+void GolfTransfer::onTick() {
+    if (TransferTicks == 15) {
+        m_tickTimer.stop();
+        m_link->close();
+    } else {
+        ++TransferTicks;
+    }
+}
+
+void GolfTransfer::onSilence() {
+    abort();
+}
+
+void GolfTransfer::startSending() {
+    try {
+        const std::string bytes = readWholeFile(m_imagePath.toStdString());
+        m_image = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(e.what()));
+        return;
+    }
+    m_sending = true;
+    m_sent = 0;
+    emit progress(0, m_image.size());
+    scheduleNextByte();
+}
+
+void GolfTransfer::scheduleNextByte() {
+    if (m_sent >= m_image.size())
+        return;
+    m_sendTimer.start(m_link->bytesToWrite() > BusyOutput ? m_clock.busyPauseMs
+                                                          : m_clock.bytePauseMs);
+}
+
+void GolfTransfer::sendNextByte() {
+    if (!m_link->isOpen())
+        return;
+    m_link->write(m_image.mid(m_sent, 1));
+    ++m_sent;
+    m_silenceTimer.start();
+    emit progress(m_sent, m_image.size());
+    scheduleNextByte();
+}
+
+} // namespace corvanta::golf

@@ -1,0 +1,70 @@
+#pragma once
+// The exchange that writes a course image to the logger: "$4", "$OK!", "$FINISH", "$5", "$OK!",
+// the image byte by byte, "$FINISH". Runs on the main thread; replies are read as CR LF lines
+// from the byte stream, so a reply split over reads or two replies in one read both count.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace corvanta::golf {
+
+class SerialLink;
+
+// The times the exchange runs by; tests shorten them.
+struct TransferClock {
+    int tickMs = 1000;          // answer timer; the port closes on the 16th tick
+    int replyTimeoutMs = 30000; // after the first reply: the longest silence
+    int bytePauseMs = 1;        // before each byte of the image
+    int busyPauseMs = 10;       // instead, while more than 512 bytes wait to go out
+};
+
+class GolfTransfer : public QObject {
+    Q_OBJECT
+public:
+    GolfTransfer(SerialLink* link, TransferClock clock = {}, QObject* parent = nullptr);
+
+    // Opens the port and sends "$4", after closing a port left open by an earlier Write. The
+    // image is later sent from imagePath. False, with nothing reported, when the port cannot be
+    // opened or written.
+    bool start(const QString& portName, const QString& imagePath);
+    // Ends a transfer at any stage: the port is closed and locked controls are released.
+    void abort();
+
+    uint16_t TransferState = 0;
+    uint16_t TransferTicks = 0;
+    bool isSending() const { return m_sending; }
+
+signals:
+    void statusText(const QString& text);
+    void controlsLocked();
+    void controlsReleased();
+    void progress(qint64 sent, qint64 total);
+    void completed();
+    // A failure to show in the error box (the image file could not be read).
+    void failed(const QString& message);
+
+private:
+    void onReadyRead();
+    void onReply(const QByteArray& line);
+    void onTick();
+    void onSilence();
+    void startSending();
+    void sendNextByte();
+    void finish();
+    void scheduleNextByte();
+
+    SerialLink* m_link;
+    TransferClock m_clock;
+    QString m_imagePath;
+    QByteArray m_received;
+    QByteArray m_image;
+    qint64 m_sent = 0;
+    bool m_locked = false;
+    bool m_sending = false;
+    QTimer m_tickTimer;
+    QTimer m_silenceTimer;
+    QTimer m_sendTimer;
+};
+
+} // namespace corvanta::golf

@@ -1,0 +1,307 @@
+#include "FormGolf.h"
+#include "CourseGridModel.h"
+#include "CurrentFolder.h"
+#include "FakeSerialLink.h"
+#include "FileErrors.h"
+#include "GolfStatusBar.h"
+#include "GolfTestGrid.h"
+#include "HexView.h"
+#include "Prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace corvanta;
+using namespace corvanta::golf;
+using namespace corvanta::golf::test;
+
+namespace {
+
+// Answers the window's questions: file dialogs from a script, message boxes recorded.
+class ScriptedPrompter : public Prompter {
+public:
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&,
+                                        const QString& text, QMessageBox::StandardButtons,
+                                        QMessageBox::StandardButton) override {
+        messages << text;
+        return QMessageBox::Ok;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&,
+                         QString*) override {
+        ++dialogs;
+        return fileName;
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&,
+                         QString*) override {
+        ++dialogs;
+        return fileName;
+    }
+    QStringList messages;
+    QString fileName;
+    int dialogs = 0;
+};
+
+class FormGolfTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto prompter = std::make_unique<ScriptedPrompter>();
+        m_prompter = prompter.get();
+        Prompter::install(std::move(prompter));
+        qputenv("CORVANTA_CONFIG_DIR", m_dir.filePath("config").toUtf8());
+        CurrentFolder::set(m_dir.path().toStdString());
+    }
+    void TearDown() override { Prompter::install(nullptr); }
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QDir(m_dir.path()).mkpath(QFileInfo(m_dir.filePath(name)).path());
+        writeWholeFile(m_dir.filePath(name).toStdString(), bytes.toStdString());
+    }
+    void writeClubs() {
+        writeFile("List.clubs", "Driver\r\nIron\r\n");
+        writeFile("Clubs/1.bin", QByteArray(256, '\x11'));
+        writeFile("Clubs/2.bin", QByteArray("\x01\x02\x03\x04\x05", 5));
+    }
+    // A window ready to Write a one-point course with club 1 over the fixed port.
+    static void prepareWrite(TFrmGolf& form, FakeSerialLink& link) {
+        form.setSerialLink(&link, TransferClock{1000, 5000, 0, 0});
+        form.scbbClub->setCurrentIndex(0);
+        setPoint(form.courseGrid(), 1, 0, "121.5", "E", "25.03", "N");
+        form.chkComport->click();
+    }
+    static QString status(TFrmGolf& form, int panel) { return form.stsbrStatus->panelText(panel); }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompter* m_prompter = nullptr;
+};
+
+} // namespace
+
+TEST_F(FormGolfTest, CreationLaysOutTheWindowAndReportsAMissingClubList) {
+    TFrmGolf form;
+    ASSERT_EQ(m_prompter->messages.size(), 1);
+    EXPECT_TRUE(m_prompter->messages[0].startsWith("Cannot open file"));
+    EXPECT_EQ(form.scbbClub->count(), 0);
+    EXPECT_EQ(form.GolfAppPath(), m_dir.path());
+
+    const CourseGridModel& model = form.gridModel();
+    ASSERT_EQ(model.columnCount(), 128);
+    ASSERT_EQ(model.rowCount(), 128);
+    const auto header = [&](int section, int role) {
+        return model.headerData(section, Qt::Horizontal, role).toString();
+    };
+    EXPECT_EQ(header(0, CourseGridModel::HoleMarkupRole), "<P align=\"center\"> Hole 1 </P>");
+    EXPECT_EQ(header(127, CourseGridModel::HoleMarkupRole), "<P align=\"center\"> Hole 32 </P>");
+    const char* columns[] = {"Longitude", "Direction", "Latitude", "Direction"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(header(4 + i, CourseGridModel::HeaderMarkupRole),
+                  QString("<P align=\"center\"> %1 </P>").arg(columns[i]));
+        EXPECT_EQ(header(4 + i, Qt::DisplayRole), columns[i]);
+    }
+    EXPECT_EQ(model.headerData(0, Qt::Vertical, Qt::DisplayRole), "Green");
+    EXPECT_EQ(model.headerData(127, Qt::Vertical, Qt::DisplayRole), "127");
+    EXPECT_EQ(form.courseGrid().merges().size(), 32u);
+    EXPECT_EQ(form.courseGrid().merges().back(), (CellMerge{125, 0, 4, 1}));
+    for (int r = 2; r < GridRows; ++r)
+        for (int c = 1; c < GridColumns; ++c)
+            ASSERT_EQ(form.courseGrid().cell(c, r), "");
+
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QApplication::applicationName() + " 1.1.1.42");
+    EXPECT_EQ(status(form, 0), "File Name:");
+    const int widths[] = {80, 600, 150, 50};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form.stsbrStatus->panelWidth(i), widths[i]);
+    EXPECT_EQ(form.sprgrsbr1->width(), 35);
+    EXPECT_FALSE(form.btnValidate->isVisible());
+    EXPECT_FALSE(form.btnConvert->isVisible());
+    EXPECT_FALSE(form.cbbComport->isEnabled());
+    EXPECT_EQ(form.cbbComport->count(), 20);
+}
+
+TEST_F(FormGolfTest, EditorsOfferDirectionsAndKeepNumbersAsTyped) {
+    TFrmGolf form;
+    QAbstractItemDelegate* delegate = form.advstrngrdGolf->itemDelegate();
+    QWidget* parent = form.advstrngrdGolf->viewport();
+    struct Case {
+        int gridColumn;
+        QStringList items; // empty: the number editor
+    } cases[] = {{6, {"E", "W", ""}}, {8, {"N", "S", ""}}, {5, {}}, {7, {}}};
+    for (const Case& c : cases) {
+        const QModelIndex index = form.gridModel().indexOf(c.gridColumn, 3);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(parent, {}, index));
+        delegate->setEditorData(editor.get(), index);
+        if (c.items.isEmpty()) {
+            auto* line = qobject_cast<QLineEdit*>(editor.get());
+            ASSERT_TRUE(line) << c.gridColumn;
+            QTest::keyClicks(line, "-121.50x");
+            delegate->setModelData(line, &form.gridModel(), index);
+            EXPECT_EQ(form.courseGrid().cell(c.gridColumn, 3), "-121.50");
+        } else {
+            auto* combo = qobject_cast<QComboBox*>(editor.get());
+            ASSERT_TRUE(combo) << c.gridColumn;
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            EXPECT_EQ(items, c.items);
+            EXPECT_FALSE(combo->isEditable());
+            combo->setCurrentIndex(1);
+            delegate->setModelData(combo, &form.gridModel(), index);
+            EXPECT_EQ(form.courseGrid().cell(c.gridColumn, 3), c.items[1].toStdString());
+        }
+    }
+}
+
+TEST_F(FormGolfTest, FileCommands) {
+    TFrmGolf form;
+    setPoint(form.courseGrid(), 1, 0, "121.5", "E", "25.03", "N");
+    form.gridChanged();
+
+    // Save with no course file asks for a name and adds the extension.
+    m_prompter->fileName = m_dir.filePath("sub/course");
+    QDir(m_dir.path()).mkpath("sub");
+    form.sbtbtnSave->click();
+    EXPECT_EQ(m_prompter->dialogs, 1);
+    const QString saved = m_dir.filePath("sub/course.csv");
+    EXPECT_EQ(form.GolfFileName(), saved);
+    EXPECT_EQ(status(form, 1), saved);
+    EXPECT_EQ(QString::fromStdString(CurrentFolder::get()), m_dir.filePath("sub"));
+    EXPECT_TRUE(readWholeFile(saved.toStdString()).starts_with("121.5,E,25.03,N,\"\""));
+
+    // A second Save writes without asking.
+    form.courseGrid().setCell(1, 2, "121.6");
+    form.sbtbtnSave->click();
+    EXPECT_EQ(m_prompter->dialogs, 1);
+    EXPECT_TRUE(readWholeFile(saved.toStdString()).starts_with("121.6,"));
+
+    // New empties the course and forgets the file.
+    form.sbtbtnNew->click();
+    EXPECT_EQ(form.courseGrid().cell(1, 2), "");
+    EXPECT_EQ(form.courseGrid().cell(0, 2), "Green");
+    EXPECT_EQ(form.GolfFileName(), "");
+    EXPECT_EQ(status(form, 1), "");
+
+    // Open reads the file; a missing one leaves the grid, shows nothing, and takes the name.
+    m_prompter->fileName = saved;
+    form.sbtbtnLoadFile->click();
+    EXPECT_EQ(form.courseGrid().cell(1, 2), "121.6");
+    const QString missing = m_dir.filePath("missing.csv");
+    m_prompter->fileName = missing;
+    form.sbtbtnLoadFile->click();
+    EXPECT_EQ(form.courseGrid().cell(1, 2), "121.6");
+    EXPECT_EQ(status(form, 1), missing);
+    EXPECT_TRUE(m_prompter->messages.filter("Cannot open").size() == 1); // the club list only
+
+    // Save to a name whose file does not exist asks again.
+    m_prompter->fileName = QString();
+    form.sbtbtnSave->click();
+    EXPECT_EQ(m_prompter->dialogs, 4);
+}
+
+TEST_F(FormGolfTest, ClubListAndClubFiles) {
+    writeClubs();
+    TFrmGolf form;
+    EXPECT_TRUE(m_prompter->messages.isEmpty());
+    ASSERT_EQ(form.scbbClub->count(), 2);
+    EXPECT_EQ(form.scbbClub->currentIndex(), -1);
+    form.scbbClub->setCurrentIndex(1);
+    EXPECT_EQ(form.mphxdtr2->bytes(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(form.mphxdtr2->toPlainText(), "00000000  01 02 03 04\n00000004  05");
+
+    QFile::remove(m_dir.filePath("Clubs/1.bin"));
+    form.scbbClub->setCurrentIndex(0);
+    EXPECT_TRUE(form.mphxdtr2->bytes().empty());
+    ASSERT_EQ(m_prompter->messages.size(), 1);
+    EXPECT_TRUE(m_prompter->messages[0].startsWith("Cannot open file"));
+}
+
+TEST_F(FormGolfTest, WriteChecksClubCourseAndPort) {
+    writeClubs();
+    TFrmGolf form;
+    form.courseGrid().setCell(2, 2, "E"); // an invalid course
+    form.sbtbtnTransfer->click();
+    EXPECT_EQ(status(form, 2), "Please select the club.");
+
+    form.scbbClub->setCurrentIndex(0);
+    form.sbtbtnTransfer->click();
+    EXPECT_EQ(status(form, 2), "Invalid Record");
+    EXPECT_EQ(form.advstrngrdGolf->currentIndex(), form.gridModel().indexOf(1, 2));
+
+    setPoint(form.courseGrid(), 1, 0, "121.5", "E", "25.03", "N");
+    form.sbtbtnTransfer->click();
+    EXPECT_EQ(status(form, 2), "Invalid Com Port");
+    EXPECT_EQ(QFileInfo(m_dir.filePath("temp.bin")).size(), 33024);
+
+    form.btnConvert->click();
+    EXPECT_EQ(m_prompter->messages, QStringList{"OK!"});
+}
+
+TEST_F(FormGolfTest, WriteRunsTheExchangeAndReleasesEveryControl) {
+    writeClubs();
+    FakeSerialLink link; // outlives the window, which closes it
+    TFrmGolf form;
+    prepareWrite(form, link);
+    form.cbbComport->setCurrentIndex(4);
+    form.sbtbtnTransfer->click();
+    EXPECT_EQ(link.lastPort, "COM5");
+    EXPECT_EQ(status(form, 2), "Waiting for device");
+
+    link.deliver("$OK!\r\n");
+    EXPECT_EQ(status(form, 2), "Reset Device.");
+    EXPECT_FALSE(form.scbbClub->isEnabled());
+    EXPECT_FALSE(form.advstrngrdGolf->isEnabled());
+
+    // A course file dialog between Write and sending moves the current folder; the image is
+    // still sent from where it was written.
+    m_prompter->fileName = QString();
+    CurrentFolder::set(m_dir.filePath("Clubs").toStdString());
+    link.deliver("$FINISH\r\n$OK!\r\n");
+    EXPECT_EQ(status(form, 2), "Transfering..");
+    const QByteArray image =
+        QByteArray::fromStdString(readWholeFile(m_dir.filePath("temp.bin").toStdString()));
+    QTRY_COMPARE_WITH_TIMEOUT(link.written.size(), 8 + image.size(), 5000);
+    EXPECT_EQ(link.written.mid(8), image);
+    EXPECT_EQ(form.slblSent->text(), "33024");
+    EXPECT_EQ(form.sprgrsbr1->value(), form.sprgrsbr1->maximum());
+
+    link.deliver("$FINISH\r\n");
+    EXPECT_EQ(status(form, 2), "Transfer completed.");
+    EXPECT_EQ(m_prompter->messages, QStringList{"Transfer Completed!"});
+    EXPECT_FALSE(link.isOpen());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{form.sbtbtnNew, form.sbtbtnTransfer, form.advstrngrdGolf,
+                                         form.scbbClub, form.cbbComport})
+        EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(FormGolfTest, ClosingDuringATransferEndsIt) {
+    writeClubs();
+    FakeSerialLink link; // outlives the window, which closes it
+    TFrmGolf form;
+    prepareWrite(form, link);
+    form.show();
+    form.sbtbtnTransfer->click();
+    link.deliver("$OK!\r\n");
+    ASSERT_FALSE(form.sbtbtnTransfer->isEnabled());
+    form.close();
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
+    EXPECT_TRUE(form.scbbClub->isEnabled());
+    EXPECT_EQ(form.courseGrid().cell(1, 2), "121.5"); // the course stays for the next showing
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
