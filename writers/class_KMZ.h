@@ -21,7 +21,7 @@ public:
     // The document's name is the argument (cut to 255 characters) followed by ".kmz".
     explicit TKMZ(std::string_view name);
 
-    ShortString SeqNo;       // "1" opens the journey (step A)
+    ShortString SeqNo;       // exactly "1" opens the journey
     ShortString Name;        // name of an intermediate placemark
     ShortString Description; // cleared, never used
     std::string PicName;     // the photograph's file name beside the document in the archive
