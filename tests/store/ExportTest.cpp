@@ -9,28 +9,12 @@
 #include <sys/stat.h>
 
 using namespace corvanta;
+using corvanta::test::countOf;
 using corvanta::test::readFile;
+using corvanta::test::run;
 using corvanta::test::TempFolder;
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    char buf[512];
-    while (pipe && fgets(buf, sizeof buf, pipe.get()))
-        out += buf;
-    return out;
-}
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        ++n;
-    return n;
-}
 
 // Twelve records a second apart, journey 3 of mode 1; record k (1-based) has altitude k.
 std::string twelveRecords(const std::string& photoOnFourth = "")

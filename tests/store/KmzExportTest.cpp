@@ -8,28 +8,12 @@
 #include <memory>
 
 using namespace corvanta;
+using corvanta::test::countOf;
 using corvanta::test::readFile;
+using corvanta::test::run;
 using corvanta::test::TempFolder;
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    char buf[512];
-    while (pipe && fgets(buf, sizeof buf, pipe.get()))
-        out += buf;
-    return out;
-}
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-        ++n;
-    return n;
-}
 
 struct KmzFixture {
     // Records k = 1..count at 14:05:k, altitude k; photos maps a position to a FILENAME.

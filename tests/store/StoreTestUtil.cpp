@@ -1,6 +1,8 @@
 #include "StoreTestUtil.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +26,24 @@ std::string readFile(const std::string& fileName)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+    char buf[512];
+    while (pipe && fgets(buf, sizeof buf, pipe.get()))
+        out += buf;
+    return out;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
 }
 
 } // namespace corvanta::test

@@ -19,5 +19,8 @@ private:
 };
 
 std::string readFile(const std::string& fileName);
+// Runs a shell command and returns what it printed on stdout and stderr.
+std::string run(const std::string& command);
+size_t countOf(const std::string& text, const std::string& what);
 
 } // namespace corvanta::test
