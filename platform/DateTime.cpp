@@ -168,13 +168,50 @@ std::string formatDateTime(std::string_view pattern, TDateTime value)
     return out;
 }
 
-std::string formatLogDateTime(TDateTime value)
+namespace {
+
+void appendDateTime(std::string& out, TDateTime value, char dateSeparator, char between, bool zulu)
 {
     const DateTimeParts p = decodeDateTime(value);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second);
-    return buf;
+    char buf[24];
+    auto two = [&](int at, int v) {
+        buf[at] = static_cast<char>('0' + v / 10 % 10);
+        buf[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, p.year / 100);
+    two(2, p.year % 100);
+    buf[4] = dateSeparator;
+    two(5, p.month);
+    buf[7] = dateSeparator;
+    two(8, p.day);
+    buf[10] = between;
+    two(11, p.hour);
+    buf[13] = ':';
+    two(14, p.minute);
+    buf[16] = ':';
+    two(17, p.second);
+    buf[19] = 'Z';
+    out.append(buf, zulu ? 20 : 19);
+}
+
+} // namespace
+
+void appendLogDateTime(std::string& out, TDateTime value) { appendDateTime(out, value, '/', ' ', false); }
+
+void appendIsoDateTime(std::string& out, TDateTime value) { appendDateTime(out, value, '-', 'T', true); }
+
+std::string formatLogDateTime(TDateTime value)
+{
+    std::string out;
+    appendLogDateTime(out, value);
+    return out;
+}
+
+std::string formatIsoDateTime(TDateTime value)
+{
+    std::string out;
+    appendIsoDateTime(out, value);
+    return out;
 }
 
 } // namespace corvanta

@@ -35,5 +35,10 @@ std::string formatDateTime(std::string_view pattern, TDateTime value);
 
 // "yyyy/mm/dd hh:nn:ss", the log's own layout.
 std::string formatLogDateTime(TDateTime value);
+// "yyyy-mm-ddThh:nn:ssZ", as the GPX points and the KMZ placemarks carry it.
+std::string formatIsoDateTime(TDateTime value);
+// The same two texts appended to out, for loops over a million records.
+void appendLogDateTime(std::string& out, TDateTime value);
+void appendIsoDateTime(std::string& out, TDateTime value);
 
 } // namespace corvanta

@@ -42,13 +42,16 @@ void appendLogText(std::string& line, const std::string& text)
 
 void appendLogLine(std::string& line, const TrackRecord& r, bool wholeRecord)
 {
-    line = formatLogDateTime(r.gpsDateTime());
+    line.clear();
+    appendLogDateTime(line, r.gpsDateTime());
     const TrackField csvFields[] = {LONGITUDE, EW, LATITUDE, NS, ALTITUDE, SPEED};
     const TrackField copyFields[] = {LONGITUDE, EW,   LATITUDE,      NS,   ALTITUDE, SPEED,
                                      MODE,      JOURNEY_INDEX, PATH, FILENAME, RESERVED};
     if (!wholeRecord) {
-        for (TrackField f : csvFields)
-            line += ',' + r.displayText(f);
+        for (TrackField f : csvFields) {
+            line += ',';
+            line += r.displayText(f);
+        }
     } else {
         for (TrackField f : copyFields) {
             line += ',';
@@ -93,7 +96,7 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
         kml->streamTo(out);
     }
 
-    std::string line, latitude, longitude, altitude, speed;
+    std::string line, latitude, longitude, altitude, speed, text;
     bool lastCome = false;
     for (int i = 0; i < count; ++i) {
         const int n = i + 1;
@@ -116,13 +119,16 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
             longitude = signedLongitudeText(r);
             altitude = r.displayText(ALTITUDE);
             speed = r.displayText(SPEED);
-            gpx->trkTime = formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss\"Z\"", r.gpsDateTime());
+            text.clear();
+            appendIsoDateTime(text, r.gpsDateTime());
+            gpx->trkTime = text;
             gpx->trkLatitude = latitude;
             gpx->trkLongitude = longitude;
             gpx->trkAltitude = altitude;
             gpx->trkSpeed = speed;
-            gpx->trkDesc = "lat.=" + latitude + ", lon.=" + longitude + ", Alt.=" + altitude +
-                           "m. Speed=" + speed + "m/h.";
+            text.assign("lat.=").append(latitude).append(", lon.=").append(longitude);
+            text.append(", Alt.=").append(altitude).append("m. Speed=").append(speed).append("m/h.");
+            gpx->trkDesc = text;
             gpx->AddTrackPoint();
             break;
         case 4:

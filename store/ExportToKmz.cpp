@@ -101,8 +101,7 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         kmz.StartName = start;
                         kmz.Name = start + " Altitude: " + kmz.Altitude.str() + " Speed: " +
                                    std::to_string(kmz.Speed);
-                        kmz.TimeStamp = formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss\"Z\"",
-                                                       r.gpsDateTime() - TimeZoneDifferent / 24.0);
+                        kmz.TimeStamp = formatIsoDateTime(r.gpsDateTime() - TimeZoneDifferent / 24.0);
                         kmz.PicName = fileName;
                         const fs::path photo = fs::path(r.path()) / fileName;
                         std::error_code ec;

@@ -46,6 +46,8 @@ TEST(DateTime, Formats)
     for (const auto& c : cases)
         EXPECT_EQ(formatDateTime(c.pattern, v), c.expected) << c.pattern;
     EXPECT_EQ(formatLogDateTime(v), "2008/03/01 09:05:07");
+    EXPECT_EQ(formatIsoDateTime(v), "2008-03-01T09:05:07Z");
+    EXPECT_EQ(formatLogDateTime(0), "1899/12/30 00:00:00");
     // A value a hair below the next second shows that second, not the one before.
     EXPECT_EQ(formatLogDateTime(v + 1.0 / 86400 - 1e-10), "2008/03/01 09:05:08");
 }
