@@ -9,7 +9,8 @@
 
 namespace corvanta {
 
-TdmTervin* createDataModule() {
+TdmTervin* createDataModule()
+{
     dmTervin = new TdmTervin(QApplication::applicationName().toStdString());
     dmTervin->openWithAssociatedProgram = [](const std::string& fileName) {
         AssociatedProgram::instance().open(QString::fromStdString(fileName));

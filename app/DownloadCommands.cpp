@@ -19,7 +19,8 @@ namespace {
 
 // The folder as the library takes it: a length byte, then at most 255 bytes, cut where a
 // character begins so that no half character reaches the library.
-std::vector<unsigned char> lengthPrefixed(const std::string& folder) {
+std::vector<unsigned char> lengthPrefixed(const std::string& folder)
+{
     size_t length = std::min<size_t>(folder.size(), 255);
     while (length < folder.size() && length > 0 &&
            (static_cast<unsigned char>(folder[length]) & 0xC0) == 0x80)
@@ -32,7 +33,8 @@ std::vector<unsigned char> lengthPrefixed(const std::string& folder) {
 
 } // namespace
 
-int32_t TFrmMain::downloadPort() const {
+int32_t TFrmMain::downloadPort() const
+{
     if (!CheckBoxEnableManualDownload->isChecked())
         return 0;
     bool ok = false;
@@ -40,7 +42,8 @@ int32_t TFrmMain::downloadPort() const {
     return ok ? port : 0;
 }
 
-void TFrmMain::ButtonDownloadClick() {
+void TFrmMain::ButtonDownloadClick()
+{
     EmbeddedWB1->navigate("about:blank");
     // However the dialog is closed, the download goes on.
     Prompter::instance().exec(FrmParameters);
@@ -72,7 +75,8 @@ void TFrmMain::ButtonDownloadClick() {
     ShowParameters();
 }
 
-void TFrmMain::ButtonDeleteLogClick() {
+void TFrmMain::ButtonDeleteLogClick()
+{
     const auto answer = Prompter::instance().message(
         this, QMessageBox::Question, "Deletion confirmation", messageTexts().MessageForLogDeletion,
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
@@ -80,11 +84,13 @@ void TFrmMain::ButtonDeleteLogClick() {
         Purge(downloadPort());
 }
 
-void TFrmMain::CheckBoxEnableManualDownloadClick() {
+void TFrmMain::CheckBoxEnableManualDownloadClick()
+{
     ComboBoxComport->setEnabled(CheckBoxEnableManualDownload->isChecked());
 }
 
-void TFrmMain::GetDownloadComport() {
+void TFrmMain::GetDownloadComport()
+{
     ComboBoxComport->clear();
     std::bitset<257> ports;
     for (const SerialDevice& device : SerialDeviceMap().devices()) {

@@ -10,11 +10,13 @@ namespace {
 class WebEngineBrowser : public EmbeddedBrowser {
 public:
     explicit WebEngineBrowser(QWidget* parent)
-        : EmbeddedBrowser(parent) {
+        : EmbeddedBrowser(parent)
+    {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    void navigate(const QString& url) override {
+    void navigate(const QString& url) override
+    {
         m_url = url;
         // Starting the browser engine costs time and memory; a blank page needs none of it.
         if (!m_view && url == QLatin1String("about:blank"))
@@ -32,20 +34,23 @@ private:
     QString m_url;
 };
 
-EmbeddedBrowser::Factory& factory() {
+EmbeddedBrowser::Factory& factory()
+{
     static EmbeddedBrowser::Factory f;
     return f;
 }
 
 } // namespace
 
-EmbeddedBrowser* EmbeddedBrowser::create(QWidget* parent) {
+EmbeddedBrowser* EmbeddedBrowser::create(QWidget* parent)
+{
     if (factory())
         return factory()(parent);
     return new WebEngineBrowser(parent);
 }
 
-void EmbeddedBrowser::setFactory(Factory f) {
+void EmbeddedBrowser::setFactory(Factory f)
+{
     factory() = std::move(f);
 }
 

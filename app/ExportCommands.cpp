@@ -15,7 +15,8 @@ namespace corvanta {
 namespace {
 
 // The save dialog's types in the order of ExportToFile's type numbers, counted from 1.
-const QStringList& saveFilters() {
+const QStringList& saveFilters()
+{
     static const QStringList filters = {"tlg (*.tlg)", "csv (*.csv)", "gpx (*.gpx)",
                                         "nmea (*.nmea)", "kml (*.kml)"};
     return filters;
@@ -23,13 +24,15 @@ const QStringList& saveFilters() {
 
 const char* const kExportExtensions[] = {".tlg", ".csv", ".gpx", ".nmea", ".kml"};
 
-bool fileExists(const std::string& name) {
+bool fileExists(const std::string& name)
+{
     std::error_code ec;
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
 // The dialogs leave the replace question to us, so that it names the file really written.
-bool mayReplace(QWidget* parent, const QString& title, const QString& fileName) {
+bool mayReplace(QWidget* parent, const QString& title, const QString& fileName)
+{
     if (!fileExists(fileName.toStdString()))
         return true;
     return Prompter::instance().message(
@@ -40,7 +43,8 @@ bool mayReplace(QWidget* parent, const QString& title, const QString& fileName) 
 
 } // namespace
 
-void TFrmMain::ButtonSaveFileClick() {
+void TFrmMain::ButtonSaveFileClick()
+{
     if (!viewHasRecords() || m_kmzRunning)
         return;
     const QString title = "Save file";
@@ -59,7 +63,8 @@ void TFrmMain::ButtonSaveFileClick() {
     dmTervin->ExportToFile(type, file.toStdString());
 }
 
-void TFrmMain::ButtonKMZClick() {
+void TFrmMain::ButtonKMZClick()
+{
     if (!viewHasRecords() || m_kmzRunning)
         return;
     TdmTervin& dm = *dmTervin;
@@ -111,13 +116,15 @@ void TFrmMain::ButtonKMZClick() {
     Prompter::instance().exec(JvProgressDialog2);
 }
 
-void TFrmMain::JvProgressDialog2Show() {
+void TFrmMain::JvProgressDialog2Show()
+{
     // The view, the settings and the KMZ fields belong to the worker until its finish handler.
     setKmzRunning(true);
     dmTervin->JvThread2.execute();
 }
 
-void TFrmMain::JvProgressDialog2Progress(bool& continueFlag) {
+void TFrmMain::JvProgressDialog2Progress(bool& continueFlag)
+{
     JvProgressDialog2->setPosition(dmTervin->KmzProgress);
     // A worker that stopped with an error never passes the last record: the dialog must not
     // wait for it.

@@ -16,7 +16,8 @@ TFrmParameters* FrmParameters = nullptr;
 namespace {
 
 // The dialog's two small pictures: a clock face for the time offset, a ruler for the unit.
-QPixmap clockPicture() {
+QPixmap clockPicture()
+{
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -29,7 +30,8 @@ QPixmap clockPicture() {
     return pixmap;
 }
 
-QPixmap rulerPicture() {
+QPixmap rulerPicture()
+{
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -44,7 +46,8 @@ QPixmap rulerPicture() {
 } // namespace
 
 TFrmParameters::TFrmParameters(QWidget* parent)
-    : QDialog(parent, Qt::Tool) {
+    : QDialog(parent, Qt::Tool)
+{
     setObjectName("FrmParameters");
     setWindowTitle("Parameters");
     setFixedSize(192, 96);
@@ -84,35 +87,42 @@ TFrmParameters::TFrmParameters(QWidget* parent)
     connect(sBitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFrmParameters::showEvent(QShowEvent* event) {
+void TFrmParameters::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TFrmParameters::FormShow() {
+void TFrmParameters::FormShow()
+{
     LoadLanguageHints();
 }
 
-void TFrmParameters::LoadLanguageHints() {
+void TFrmParameters::LoadLanguageHints()
+{
     loadLanguageHints(this, systemDefaultLanguageId());
 }
 
-double TFrmParameters::timeOffset() const {
+double TFrmParameters::timeOffset() const
+{
     bool ok = false;
     const double hours = ComboBoxDaylightSaving->currentText().toDouble(&ok);
     return ok ? hours : 0.0;
 }
 
-int32_t TFrmParameters::unit() const {
+int32_t TFrmParameters::unit() const
+{
     return ComboBoxUnit->currentIndex();
 }
 
-void TFrmParameters::selectTimeOffset(double hours) {
+void TFrmParameters::selectTimeOffset(double hours)
+{
     ComboBoxDaylightSaving->setCurrentIndex(
         ComboBoxDaylightSaving->findText(QString::fromStdString(floatToStr(hours + 0.0))));
 }
 
-void TFrmParameters::selectUnit(int32_t unit) {
+void TFrmParameters::selectUnit(int32_t unit)
+{
     ComboBoxUnit->setCurrentIndex(unit >= 0 && unit < ComboBoxUnit->count() ? unit : -1);
 }
 

@@ -12,7 +12,8 @@ namespace corvanta {
 TSplashForm* SplashForm = nullptr;
 
 TSplashForm::TSplashForm(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
     setObjectName("SplashForm");
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -29,7 +30,8 @@ TSplashForm::TSplashForm(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QPixmap TSplashForm::picture() {
+QPixmap TSplashForm::picture()
+{
     QPixmap pixmap(kPictureWidth, kPictureHeight);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);

@@ -11,7 +11,8 @@ struct GlyphLook {
     const char* mark;
 };
 
-GlyphLook lookOf(Glyph glyph) {
+GlyphLook lookOf(Glyph glyph)
+{
     switch (glyph) {
     case Glyph::Download:
         return {QColor(30, 120, 60), "\u2193"};
@@ -45,7 +46,8 @@ GlyphLook lookOf(Glyph glyph) {
     return {Qt::gray, "?"};
 }
 
-QPixmap badge(const QColor& colour, const QString& mark, int size) {
+QPixmap badge(const QColor& colour, const QString& mark, int size)
+{
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -64,24 +66,28 @@ QPixmap badge(const QColor& colour, const QString& mark, int size) {
 
 } // namespace
 
-QIcon glyphIcon(Glyph glyph) {
+QIcon glyphIcon(Glyph glyph)
+{
     const GlyphLook look = lookOf(glyph);
     return QIcon(badge(look.colour, QString::fromUtf8(look.mark), 32));
 }
 
-QVector<QIcon> treeImages() {
+QVector<QIcon> treeImages()
+{
     return {
         QIcon(badge(QColor(90, 90, 90), "*", 32)),   QIcon(badge(QColor(40, 90, 170), "1", 32)),
         QIcon(badge(QColor(200, 120, 30), "2", 32)), QIcon(badge(QColor(30, 130, 60), "3", 32)),
         QIcon(badge(QColor(170, 40, 40), "4", 32)),  QIcon(badge(QColor(20, 130, 150), "J", 32))};
 }
 
-QVector<QIcon> filteringImages() {
+QVector<QIcon> filteringImages()
+{
     return {QIcon(badge(QColor(150, 150, 150), "F", 32)),
             QIcon(badge(QColor(30, 150, 60), "F", 32))};
 }
 
-QPixmap smallPicture(const QColor& colour) {
+QPixmap smallPicture(const QColor& colour)
+{
     return badge(colour, QString(), 20);
 }
 

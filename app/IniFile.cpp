@@ -8,7 +8,8 @@
 namespace corvanta {
 namespace {
 
-QString fromCodePage(const QByteArray& bytes, int codePage) {
+QString fromCodePage(const QByteArray& bytes, int codePage)
+{
     const QByteArray name = "CP" + QByteArray::number(codePage);
     iconv_t cd = iconv_open("UTF-8", name.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -33,7 +34,8 @@ QString fromCodePage(const QByteArray& bytes, int codePage) {
     return QString::fromUtf8(out);
 }
 
-QString unquote(const QString& value) {
+QString unquote(const QString& value)
+{
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         return value.mid(1, value.size() - 2);
@@ -42,7 +44,8 @@ QString unquote(const QString& value) {
 
 } // namespace
 
-QString decodeText(const QByteArray& bytes, int codePage) {
+QString decodeText(const QByteArray& bytes, int codePage)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -50,7 +53,8 @@ QString decodeText(const QByteArray& bytes, int codePage) {
     return fromCodePage(bytes, codePage);
 }
 
-IniFile IniFile::fromBytes(const QByteArray& bytes, int codePage) {
+IniFile IniFile::fromBytes(const QByteArray& bytes, int codePage)
+{
     IniFile ini;
     QHash<QString, QString>* section = nullptr;
     const QString text = decodeText(bytes, codePage);
@@ -80,14 +84,16 @@ IniFile IniFile::fromBytes(const QByteArray& bytes, int codePage) {
     return ini;
 }
 
-IniFile IniFile::load(const QString& fileName, int codePage) {
+IniFile IniFile::load(const QString& fileName, int codePage)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return fromBytes(file.readAll(), codePage);
 }
 
-const QString* IniFile::find(const QString& section, const QString& key) const {
+const QString* IniFile::find(const QString& section, const QString& key) const
+{
     const auto s = m_sectionIndex.constFind(section.trimmed().toCaseFolded());
     if (s == m_sectionIndex.cend())
         return nullptr;
@@ -96,12 +102,14 @@ const QString* IniFile::find(const QString& section, const QString& key) const {
     return e == entries.cend() ? nullptr : &*e;
 }
 
-bool IniFile::valueExists(const QString& section, const QString& key) const {
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
     return find(section, key) != nullptr;
 }
 
 QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const {
+                            const QString& defaultValue) const
+{
     const QString* value = find(section, key);
     return value ? *value : defaultValue;
 }

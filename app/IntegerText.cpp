@@ -4,13 +4,15 @@
 
 namespace corvanta {
 
-bool isInteger(const QString& text) {
+bool isInteger(const QString& text)
+{
     bool ok = false;
     text.toInt(&ok, 10);
     return ok;
 }
 
-int32_t strToInt(const QString& text) {
+int32_t strToInt(const QString& text)
+{
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)

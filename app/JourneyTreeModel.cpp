@@ -4,25 +4,31 @@ namespace corvanta {
 
 JourneyTreeModel::JourneyTreeModel(TreeNodes& nodes, QObject* parent)
     : QAbstractItemModel(parent)
-    , m_nodes(nodes) {}
+    , m_nodes(nodes)
+{
+}
 
-void JourneyTreeModel::structureChanged() {
+void JourneyTreeModel::structureChanged()
+{
     beginResetModel();
     m_nodeImages.clear();
     endResetModel();
 }
 
-TreeNode* JourneyTreeModel::nodeOf(const QModelIndex& index) const {
+TreeNode* JourneyTreeModel::nodeOf(const QModelIndex& index) const
+{
     return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : nullptr;
 }
 
-QModelIndex JourneyTreeModel::indexOf(const TreeNode* node) const {
+QModelIndex JourneyTreeModel::indexOf(const TreeNode* node) const
+{
     if (!node)
         return {};
     return createIndex(node->indexInParent(), 0, const_cast<TreeNode*>(node));
 }
 
-QModelIndex JourneyTreeModel::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex JourneyTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
     if (column != 0 || row < 0)
         return {};
     const TreeNode* p = nodeOf(parent);
@@ -32,23 +38,27 @@ QModelIndex JourneyTreeModel::index(int row, int column, const QModelIndex& pare
     return createIndex(row, 0, siblings[static_cast<size_t>(row)].get());
 }
 
-QModelIndex JourneyTreeModel::parent(const QModelIndex& child) const {
+QModelIndex JourneyTreeModel::parent(const QModelIndex& child) const
+{
     const TreeNode* node = nodeOf(child);
     return node ? indexOf(node->parent()) : QModelIndex();
 }
 
-int JourneyTreeModel::rowCount(const QModelIndex& parent) const {
+int JourneyTreeModel::rowCount(const QModelIndex& parent) const
+{
     if (parent.column() > 0)
         return 0;
     const TreeNode* p = nodeOf(parent);
     return static_cast<int>(p ? p->children().size() : m_nodes.roots().size());
 }
 
-int JourneyTreeModel::columnCount(const QModelIndex&) const {
+int JourneyTreeModel::columnCount(const QModelIndex&) const
+{
     return 1;
 }
 
-int JourneyTreeModel::imageOf(const TreeNode* node) const {
+int JourneyTreeModel::imageOf(const TreeNode* node) const
+{
     auto it = m_nodeImages.find(node);
     int image = it == m_nodeImages.end() ? 0 : it->second;
     if (m_imageIndex)
@@ -57,7 +67,8 @@ int JourneyTreeModel::imageOf(const TreeNode* node) const {
     return image;
 }
 
-QVariant JourneyTreeModel::data(const QModelIndex& index, int role) const {
+QVariant JourneyTreeModel::data(const QModelIndex& index, int role) const
+{
     const TreeNode* node = nodeOf(index);
     if (!node)
         return {};

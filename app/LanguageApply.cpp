@@ -17,14 +17,18 @@ class Translator {
 public:
     Translator(const IniFile& file, const QString& name)
         : m_file(file)
-        , m_name(name) {}
+        , m_name(name)
+    {
+    }
 
-    template <typename Get, typename Set> void apply(const char* suffix, Get get, Set set) const {
+    template <typename Get, typename Set> void apply(const char* suffix, Get get, Set set) const
+    {
         const QString value = m_file.readString("Translations", m_name + suffix, get());
         if (!value.isEmpty())
             set(value);
     }
-    void hint(QWidget* w) const {
+    void hint(QWidget* w) const
+    {
         apply(
             ".Hint", [w] { return w->toolTip(); }, [w](const QString& v) { w->setToolTip(v); });
     }
@@ -34,12 +38,14 @@ private:
     QString m_name;
 };
 
-bool isPushButton(QWidget* w) {
+bool isPushButton(QWidget* w)
+{
     return qobject_cast<QAbstractButton*>(w) && !qobject_cast<QCheckBox*>(w) &&
            !qobject_cast<QRadioButton*>(w);
 }
 
-void translateControl(QWidget* w, const Translator& t, TranslatedKinds kinds) {
+void translateControl(QWidget* w, const Translator& t, TranslatedKinds kinds)
+{
     const bool all = kinds == TranslatedKinds::All;
     if (qobject_cast<ImageBox*>(w)) {
         t.hint(w);
@@ -70,14 +76,16 @@ void translateControl(QWidget* w, const Translator& t, TranslatedKinds kinds) {
 
 } // namespace
 
-void applyTranslations(QWidget* owner, const IniFile& file, TranslatedKinds kinds) {
+void applyTranslations(QWidget* owner, const IniFile& file, TranslatedKinds kinds)
+{
     for (QWidget* w : owner->findChildren<QWidget*>()) {
         if (!w->objectName().isEmpty())
             translateControl(w, Translator(file, w->objectName()), kinds);
     }
 }
 
-bool loadLanguageFile(QWidget* window, uint16_t languageId, MessageTexts& texts) {
+bool loadLanguageFile(QWidget* window, uint16_t languageId, MessageTexts& texts)
+{
     const auto file = openLanguageFile(languageId);
     if (!file)
         return false;
@@ -86,7 +94,8 @@ bool loadLanguageFile(QWidget* window, uint16_t languageId, MessageTexts& texts)
     return true;
 }
 
-bool loadLanguageHints(QWidget* dialog, uint16_t languageId) {
+bool loadLanguageHints(QWidget* dialog, uint16_t languageId)
+{
     const auto file = openLanguageFile(languageId);
     if (!file)
         return false;

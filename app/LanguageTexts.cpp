@@ -7,7 +7,8 @@
 
 namespace corvanta {
 
-MessageTexts MessageTexts::defaults() {
+MessageTexts MessageTexts::defaults()
+{
     return {"Are you sure to delete the log data?",
             "Are you sure to delete all mapping?",
             "Data Operation",
@@ -18,7 +19,8 @@ MessageTexts MessageTexts::defaults() {
             "Sport"};
 }
 
-void MessageTexts::read(const IniFile& file) {
+void MessageTexts::read(const IniFile& file)
+{
     const MessageTexts d = defaults();
     const auto get = [&](const char* key, const QString& def) {
         return file.readString("Messages", key, def);
@@ -33,20 +35,24 @@ void MessageTexts::read(const IniFile& file) {
     ModeSport = get("ModeSport", d.ModeSport);
 }
 
-std::array<QString, 4> MessageTexts::modeNames() const {
+std::array<QString, 4> MessageTexts::modeNames() const
+{
     return {ModeGeneral, ModeWorking, ModeTraveling, ModeSport};
 }
 
-MessageTexts& messageTexts() {
+MessageTexts& messageTexts()
+{
     static MessageTexts texts = MessageTexts::defaults();
     return texts;
 }
 
-QString languageFileName(uint16_t languageId) {
+QString languageFileName(uint16_t languageId)
+{
     return QString::fromStdString(CurrentFolder::resolve(std::to_string(languageId) + ".lng"));
 }
 
-std::optional<IniFile> openLanguageFile(uint16_t languageId) {
+std::optional<IniFile> openLanguageFile(uint16_t languageId)
+{
     const QString name = languageFileName(languageId);
     if (!QFileInfo(name).isFile())
         return std::nullopt;

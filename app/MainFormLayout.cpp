@@ -29,7 +29,8 @@
 namespace corvanta {
 namespace {
 
-template <typename W> W* make(QWidget* parent, const char* name, const QString& hint = {}) {
+template <typename W> W* make(QWidget* parent, const char* name, const QString& hint = {})
+{
     auto* w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
     if (!hint.isEmpty())
@@ -38,7 +39,8 @@ template <typename W> W* make(QWidget* parent, const char* name, const QString& 
 }
 
 QPushButton* glyphButton(QWidget* parent, const char* name, const QString& hint, Glyph glyph,
-                         int size = 64) {
+                         int size = 64)
+{
     auto* b = make<QPushButton>(parent, name, hint);
     b->setIcon(glyphIcon(glyph));
     b->setIconSize(QSize(size / 2, size / 2));
@@ -47,13 +49,15 @@ QPushButton* glyphButton(QWidget* parent, const char* name, const QString& hint,
     return b;
 }
 
-QWidget* panel(QWidget* parent, const char* name) {
+QWidget* panel(QWidget* parent, const char* name)
+{
     auto* p = make<QWidget>(parent, name);
     p->setAutoFillBackground(true);
     return p;
 }
 
-QStringList numberItems(int from, int to, int step) {
+QStringList numberItems(int from, int to, int step)
+{
     QStringList items;
     for (int v = from; step > 0 ? v <= to : v >= to; v += step)
         items << QString::number(v);
@@ -63,7 +67,8 @@ QStringList numberItems(int from, int to, int step) {
 } // namespace
 
 TFrmMain::TFrmMain(QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent)
+{
     setObjectName("FrmMain");
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(1012, 716);
@@ -106,7 +111,8 @@ TFrmMain::TFrmMain(QWidget* parent)
     FormCreate();
 }
 
-void TFrmMain::buildToolbar() {
+void TFrmMain::buildToolbar()
+{
     sPanel3 = panel(this, "sPanel3");
     sPanel3->setFixedHeight(76);
     auto* row = new QHBoxLayout(sPanel3);
@@ -141,7 +147,8 @@ void TFrmMain::buildToolbar() {
     row->addStretch(1);
 }
 
-void TFrmMain::buildFilterPanel() {
+void TFrmMain::buildFilterPanel()
+{
     sPanel4 = panel(this, "sPanel4");
     sPanel4->setFixedHeight(70);
     auto* grid = new QGridLayout(sPanel4);
@@ -216,7 +223,8 @@ void TFrmMain::buildFilterPanel() {
     sPanel4->hide();
 }
 
-void TFrmMain::buildTree() {
+void TFrmMain::buildTree()
+{
     sPanel6 = panel(this, "sPanel6");
     sPanel6->setMinimumWidth(120);
     auto* layout = new QVBoxLayout(sPanel6);
@@ -239,7 +247,8 @@ void TFrmMain::buildTree() {
     layout->addWidget(TreeView1);
 }
 
-void TFrmMain::buildViews() {
+void TFrmMain::buildViews()
+{
     sPanel7 = panel(this, "sPanel7");
     auto* layout = new QVBoxLayout(sPanel7);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -301,7 +310,8 @@ void TFrmMain::buildViews() {
         viewStack->addWidget(w);
 }
 
-void TFrmMain::buildSummary(QWidget* summary) {
+void TFrmMain::buildSummary(QWidget* summary)
+{
     auto* grid = new QGridLayout(summary);
     struct Row {
         QLabel*& caption;
@@ -339,7 +349,8 @@ void TFrmMain::buildSummary(QWidget* summary) {
     grid->setColumnStretch(2, 1);
 }
 
-void TFrmMain::buildPhotoPanel() {
+void TFrmMain::buildPhotoPanel()
+{
     sPanel2 = panel(this, "sPanel2");
     sPanel2->setFixedWidth(302);
     auto* layout = new QVBoxLayout(sPanel2);

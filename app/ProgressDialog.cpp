@@ -9,7 +9,8 @@
 namespace corvanta {
 
 ProgressDialog::ProgressDialog(const QString& text, QWidget* parent)
-    : QProgressDialog(text, QStringLiteral("Cancel"), 0, 100, parent) {
+    : QProgressDialog(text, QStringLiteral("Cancel"), 0, 100, parent)
+{
     // Qt's own dialog would wait before showing and reset or close itself at its maximum.
     setMinimumDuration(0);
     setAutoReset(false);
@@ -23,12 +24,14 @@ ProgressDialog::ProgressDialog(const QString& text, QWidget* parent)
     cancel();
 }
 
-void ProgressDialog::setPosition(int position) {
+void ProgressDialog::setPosition(int position)
+{
     m_position = position;
     m_bar->setValue(std::clamp(position, minimum(), maximum()));
 }
 
-void ProgressDialog::showEvent(QShowEvent* event) {
+void ProgressDialog::showEvent(QShowEvent* event)
+{
     if (!event->spontaneous()) {
         runGuarded([this] {
             if (onShow)
@@ -39,12 +42,14 @@ void ProgressDialog::showEvent(QShowEvent* event) {
     QProgressDialog::showEvent(event);
 }
 
-void ProgressDialog::hideEvent(QHideEvent* event) {
+void ProgressDialog::hideEvent(QHideEvent* event)
+{
     m_timer.stop();
     QProgressDialog::hideEvent(event);
 }
 
-void ProgressDialog::tick() {
+void ProgressDialog::tick()
+{
     bool continueFlag = true;
     runGuarded([this, &continueFlag] {
         if (onProgress)

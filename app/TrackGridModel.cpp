@@ -7,14 +7,18 @@
 namespace corvanta {
 
 TrackGridModel::TrackGridModel(QObject* parent)
-    : QAbstractTableModel(parent) {}
+    : QAbstractTableModel(parent)
+{
+}
 
-TrackGridModel::~TrackGridModel() {
+TrackGridModel::~TrackGridModel()
+{
     if (m_table)
         m_table->setObserver(nullptr);
 }
 
-void TrackGridModel::setTable(TrackTable* table) {
+void TrackGridModel::setTable(TrackTable* table)
+{
     if (table == m_table)
         return;
     if (m_table)
@@ -25,14 +29,16 @@ void TrackGridModel::setTable(TrackTable* table) {
     reset();
 }
 
-const std::array<TrackField, TrackFieldCount>& TrackGridModel::columnFields() {
+const std::array<TrackField, TrackFieldCount>& TrackGridModel::columnFields()
+{
     static const std::array<TrackField, TrackFieldCount> fields = {
         GPS_DATETIME, LONGITUDE, EW,       LATITUDE, NS,   ALTITUDE,
         SPEED,        PATH,      FILENAME, RESERVED, MODE, JOURNEY_INDEX};
     return fields;
 }
 
-int TrackGridModel::columnOf(TrackField field) {
+int TrackGridModel::columnOf(TrackField field)
+{
     const auto& fields = columnFields();
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i] == field)
@@ -41,25 +47,30 @@ int TrackGridModel::columnOf(TrackField field) {
     return -1;
 }
 
-int TrackGridModel::columnWidth(int column) {
+int TrackGridModel::columnWidth(int column)
+{
     static const std::array<int, TrackFieldCount> widths = {120, 100, 0,  100, 64, 64,
                                                             64,  64,  64, 0,   64, 64};
     return column >= 0 && column < TrackFieldCount ? widths[static_cast<size_t>(column)] : 0;
 }
 
-int TrackGridModel::rowCount(const QModelIndex& parent) const {
+int TrackGridModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : m_rows;
 }
 
-int TrackGridModel::columnCount(const QModelIndex& parent) const {
+int TrackGridModel::columnCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : TrackFieldCount;
 }
 
-bool namesPhotograph(const TrackRecord& record) {
+bool namesPhotograph(const TrackRecord& record)
+{
     return !QString::fromStdString(record.fileName()).trimmed().isEmpty();
 }
 
-QVariant TrackGridModel::data(const QModelIndex& index, int role) const {
+QVariant TrackGridModel::data(const QModelIndex& index, int role) const
+{
     // The view may have shrunk since the last reset, which is still on its way.
     if (!m_table || !m_table->active() || !index.isValid() || index.row() >= m_table->recordCount())
         return {};
@@ -77,7 +88,8 @@ QVariant TrackGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TrackGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant TrackGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal && section >= 0 && section < TrackFieldCount)
@@ -85,11 +97,13 @@ QVariant TrackGridModel::headerData(int section, Qt::Orientation orientation, in
     return QString(); // the indicator column carries no numbers
 }
 
-void TrackGridModel::tableReset() {
+void TrackGridModel::tableReset()
+{
     QMetaObject::invokeMethod(this, &TrackGridModel::reset, Qt::QueuedConnection);
 }
 
-void TrackGridModel::reset() {
+void TrackGridModel::reset()
+{
     beginResetModel();
     m_rows = m_table && m_table->active() ? m_table->recordCount() : 0;
     endResetModel();

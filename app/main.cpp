@@ -16,7 +16,8 @@ using namespace corvanta;
 
 namespace {
 
-int ProgramMain(int argc, char** argv) {
+int ProgramMain(int argc, char** argv)
+{
     // The browser engine shares its graphics context with the windows; it must be said first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -62,6 +63,7 @@ int ProgramMain(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return ProgramMain(argc, argv);
 }

@@ -45,7 +45,8 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!keyKept(*key))
@@ -56,7 +57,8 @@ protected:
 
 private:
     // As a typed character: non-character keys (arrows, Delete) are no key presses of this kind.
-    static bool keyKept(const QKeyEvent& key) {
+    static bool keyKept(const QKeyEvent& key)
+    {
         const QString text = key.text();
         if (text.isEmpty())
             return true;
@@ -67,29 +69,34 @@ private:
     }
 };
 
-TDateTime dateTimeOf(const QDate& date, const QTime& time) {
+TDateTime dateTimeOf(const QDate& date, const QTime& time)
+{
     return encodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
                           time.second());
 }
 
-QDate dateOf(TDateTime value) {
+QDate dateOf(TDateTime value)
+{
     const DateTimeParts p = decodeDateTime(value);
     return QDate(p.year, p.month, p.day);
 }
 
-QTime timeOf(TDateTime value) {
+QTime timeOf(TDateTime value)
+{
     const DateTimeParts p = decodeDateTime(value);
     return QTime(p.hour, p.minute, p.second);
 }
 
 } // namespace
 
-TFrmMain::~TFrmMain() {
+TFrmMain::~TFrmMain()
+{
     // The table outlives the grid in tests and at exit; it must not call a model that is gone.
     m_gridModel->setTable(nullptr);
 }
 
-void TFrmMain::connectHandlers() {
+void TFrmMain::connectHandlers()
+{
     auto guarded = [](auto handler) { return [handler] { runGuarded(handler); }; };
     connect(ButtonDownload, &QPushButton::clicked, this,
             guarded([this] { ButtonDownloadClick(); }));
@@ -133,7 +140,8 @@ void TFrmMain::connectHandlers() {
     connect(TreeView1, &QTreeView::clicked, this, guarded([this] { TreeView1Click(); }));
 }
 
-void TFrmMain::showSelectedNode() {
+void TFrmMain::showSelectedNode()
+{
     m_syncingSelection = true;
     const QModelIndex index = m_treeModel->indexOf(m_treeNodes.selected());
     if (index.isValid())
@@ -143,28 +151,30 @@ void TFrmMain::showSelectedNode() {
     m_syncingSelection = false;
 }
 
-void TFrmMain::FormCreate() {
+void TFrmMain::FormCreate()
+{
     m_appPath = CurrentFolder::get();
     // Number and date texts are written by locale-free helpers; the widgets follow suit.
     QLocale::setDefault(QLocale::c());
 }
 
-void TFrmMain::showEvent(QShowEvent* event) {
+void TFrmMain::showEvent(QShowEvent* event)
+{
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         runGuarded([this] { FormShow(); });
 }
 
-void TFrmMain::FormShow() {
+void TFrmMain::FormShow()
+{
     const QDate today = QDate::currentDate();
     DatePickerStart->setDate(today);
     DatePickerEnd->setDate(today);
     setFilteringImage(0);
     if (dmTervin) {
         m_gridModel->setTable(&dmTervin->CDSTervin);
-        connect(
-            &dmTervin->JvThread2, &WorkerThread::finished, this, [this] { setKmzRunning(false); },
-            Qt::UniqueConnection);
+        connect(&dmTervin->JvThread2, &WorkerThread::finished, this, &TFrmMain::kmzWorkerFinished,
+                Qt::UniqueConnection);
         ComboBoxTimeZone->setCurrentIndex(
             ComboBoxTimeZone->findText(QString::number(dmTervin->TimeZoneDifferent)));
         if (FrmParameters) {
@@ -183,7 +193,8 @@ void TFrmMain::FormShow() {
     setFixedSize(width() - 50, height());
 }
 
-void TFrmMain::LoadLanguageFile() {
+void TFrmMain::LoadLanguageFile()
+{
     MessageTexts& texts = messageTexts();
     loadLanguageFile(this, LanguageId, texts);
     if (dmTervin) {
@@ -193,20 +204,24 @@ void TFrmMain::LoadLanguageFile() {
     }
 }
 
-void TFrmMain::setFilteringImage(int image) {
+void TFrmMain::setFilteringImage(int image)
+{
     m_filteringImage = image;
     ButtonFiltering->setIcon(m_filteringImages.value(image));
 }
 
-void TFrmMain::bringGridToFront() {
+void TFrmMain::bringGridToFront()
+{
     viewStack->setCurrentWidget(spnlGPSData);
 }
 
-bool TFrmMain::viewHasRecords() const {
+bool TFrmMain::viewHasRecords() const
+{
     return dmTervin && dmTervin->CDSTervin.active() && dmTervin->CDSTervin.recordCount() > 0;
 }
 
-int32_t TFrmMain::modeOfNodeText(const std::string& text, int32_t current) const {
+int32_t TFrmMain::modeOfNodeText(const std::string& text, int32_t current) const
+{
     for (int32_t k = 1; k <= 4; ++k) {
         if (dmTervin->ModeName[static_cast<size_t>(k - 1)] == text)
             return k;
@@ -219,7 +234,8 @@ int32_t TFrmMain::modeOfNodeText(const std::string& text, int32_t current) const
     return current;
 }
 
-void TFrmMain::TreeView1Change(TreeNode* node) {
+void TFrmMain::TreeView1Change(TreeNode* node)
+{
     if (!node || !dmTervin)
         return;
     setFilteringImage(0);
@@ -248,14 +264,16 @@ void TFrmMain::TreeView1Change(TreeNode* node) {
     bringGridToFront();
 }
 
-void TFrmMain::TreeView1Click() {
+void TFrmMain::TreeView1Click()
+{
     if (!dmTervin || m_kmzRunning)
         return;
     if (dmTervin->FilterMode == -1 || dmTervin->RangeFilterActive)
         TreeView1Change(m_treeNodes.selected());
 }
 
-int TFrmMain::TreeView1GetImageIndex(const TreeNode* node, int currentImage) const {
+int TFrmMain::TreeView1GetImageIndex(const TreeNode* node, int currentImage) const
+{
     if (!viewHasRecords())
         return currentImage;
     switch (node->level()) {
@@ -272,7 +290,8 @@ int TFrmMain::TreeView1GetImageIndex(const TreeNode* node, int currentImage) con
     }
 }
 
-void TFrmMain::ButtonPOIClick() {
+void TFrmMain::ButtonPOIClick()
+{
     if (!dmTervin)
         return;
     dmTervin->FilterMode = -1;
@@ -281,7 +300,8 @@ void TFrmMain::ButtonPOIClick() {
     setFilteringImage(0);
 }
 
-void TFrmMain::ButtonOpenFileClick() {
+void TFrmMain::ButtonOpenFileClick()
+{
     const QString file = Prompter::instance().openFileName(
         this, "Open", QString::fromStdString(CurrentFolder::get()), "tlg (*.tlg)");
     if (file.isEmpty())
@@ -296,7 +316,8 @@ void TFrmMain::ButtonOpenFileClick() {
                                  texts.MessageForCompleted, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TFrmMain::ButtonFilteringClick() {
+void TFrmMain::ButtonFilteringClick()
+{
     if (!viewHasRecords())
         return;
     dmTervin->StartDateTime = dateTimeOf(DatePickerStart->date(), TimePickerStart->time());
@@ -310,7 +331,8 @@ void TFrmMain::ButtonFilteringClick() {
     ShowParameters();
 }
 
-void TFrmMain::ShowParameters() {
+void TFrmMain::ShowParameters()
+{
     if (!dmTervin)
         return;
     const TdmTervin& dm = *dmTervin;
@@ -347,26 +369,31 @@ void TFrmMain::ShowParameters() {
     }
 }
 
-void TFrmMain::ComboBoxSpeedOverChange() {
+void TFrmMain::ComboBoxSpeedOverChange()
+{
     if (!isInteger(ComboBoxSpeedOver->currentText()))
         ComboBoxSpeedOver->setCurrentText("0");
 }
 
-void TFrmMain::ComboBoxSpeedLowerChange() {
+void TFrmMain::ComboBoxSpeedLowerChange()
+{
     if (!isInteger(ComboBoxSpeedLower->currentText()))
         ComboBoxSpeedLower->setCurrentText("200");
 }
 
-void TFrmMain::ButtonGPSDataClick() {
+void TFrmMain::ButtonGPSDataClick()
+{
     bringGridToFront();
 }
 
-void TFrmMain::ButtonGolfClick() {
+void TFrmMain::ButtonGolfClick()
+{
     if (FrmGolf)
         Prompter::instance().exec(FrmGolf);
 }
 
-void TFrmMain::keyPressEvent(QKeyEvent* event) {
+void TFrmMain::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QMainWindow::keyPressEvent(event);
         return;
@@ -381,7 +408,13 @@ void TFrmMain::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void TFrmMain::setKmzRunning(bool running) {
+void TFrmMain::kmzWorkerFinished()
+{
+    setKmzRunning(false);
+}
+
+void TFrmMain::setKmzRunning(bool running)
+{
     m_kmzRunning = running;
     for (QWidget* w :
          std::initializer_list<QWidget*>{ButtonSaveFile, ButtonKMZ, ButtonPOI, ButtonOpenFile,

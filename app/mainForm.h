@@ -170,6 +170,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+private slots:
+    void kmzWorkerFinished();
+
 private:
     void buildToolbar();
     void buildFilterPanel();
