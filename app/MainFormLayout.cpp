@@ -72,7 +72,6 @@ TFrmMain::TFrmMain(QWidget* parent)
     setObjectName("FrmMain");
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(1012, 716);
-    m_designWidth = 1012;
 
     auto* central = make<QWidget>(this, "centralWidget");
     setCentralWidget(central);

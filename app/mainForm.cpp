@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -160,6 +161,10 @@ void TFrmMain::FormCreate()
 
 void TFrmMain::showEvent(QShowEvent* event)
 {
+    if (!m_placed && screen()) {
+        m_placed = true;
+        move(screen()->availableGeometry().center() - rect().center());
+    }
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         runGuarded([this] { FormShow(); });

@@ -203,7 +203,7 @@ private:
     // What the save dialog proposes: the name and type chosen last.
     QString m_saveFileName = "gpsdata";
     QString m_saveFilter;
-    int m_designWidth = 0;
+    bool m_placed = false; // centred on the screen when first shown
 };
 
 extern TFrmMain* FrmMain;
