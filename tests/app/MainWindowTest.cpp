@@ -154,6 +154,11 @@ TEST_F(MainWindowTest, WindowAsDesigned)
     EXPECT_TRUE(FrmMain->dbgrd1->isColumnHidden(9));
     EXPECT_EQ(FrmMain->ComboBoxTimeZone->currentText(), "0");
     EXPECT_EQ(FrmMain->ComboBoxRecordInterval->currentText(), "1");
+
+    // The hidden GPS Data button brings the grid back to the front.
+    FrmMain->viewStack->setCurrentWidget(FrmMain->spnlSummary);
+    FrmMain->ButtonGPSData->click();
+    EXPECT_EQ(FrmMain->viewStack->currentWidget(), FrmMain->spnlGPSData);
 }
 
 TEST_F(MainWindowTest, OpenFileFillsTreeAndGrid)
