@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QTreeView>
 
@@ -137,6 +138,14 @@ void TFrmMain::connectHandlers()
             [this](const QModelIndex& current) {
                 if (!m_syncingSelection && current.isValid())
                     m_treeNodes.select(m_treeModel->nodeOf(current));
+            });
+    // The grid's row is the table's current record, as the photo commands expect; the KMZ
+    // worker owns the cursor while it runs.
+    connect(dbgrd1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_kmzRunning && viewHasRecords() && current.isValid() &&
+                    current.row() < dmTervin->CDSTervin.recordCount())
+                    dmTervin->CDSTervin.moveTo(current.row());
             });
     connect(TreeView1, &QTreeView::clicked, this, guarded([this] { TreeView1Click(); }));
 }

@@ -239,6 +239,18 @@ TEST_F(MainWindowTest, PhotographRowsAreMagenta)
     EXPECT_FALSE(grid->index(4, 0).data(Qt::BackgroundRole).isValid()); // blanks only
 }
 
+TEST_F(MainWindowTest, GridRowIsTheCurrentRecord)
+{
+    start();
+    openLog();
+    FrmMain->treeNodes().select(node({"All"}));
+    settle();
+    QTableView* grid = FrmMain->dbgrd1;
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    EXPECT_EQ(dmTervin->CDSTervin.recNo(), 3);
+    EXPECT_EQ(dmTervin->CDSTervin.current().speed(), 10.0);
+}
+
 TEST_F(MainWindowTest, ClickReappliesTheSelectedNodeOnlyAfterPoiOrFilter)
 {
     start();
