@@ -16,3 +16,21 @@ echo "== peak memory, one process each"
 for mode in floor ""; do
   /usr/bin/time -v "$build/bench/load_only" $mode 2>&1 | grep -E '^(loaded|floor)|Maximum resident'
 done
+echo "== peak memory of each export, one process each (compare with load_only above)"
+out=$(mktemp -d)
+for what in 1 2 3 4 5 kmz; do
+  printf '%s: ' "$what"
+  /usr/bin/time -v "$build/bench/export_only" "$what" "$out/out" 2>&1 | grep -E 'Maximum resident' | tr -s ' \t' ' '
+done
+ls -l "$out"
+csv=${log%.tlg}.csv
+if [ -f "$csv" ] && command -v gpsbabel >/dev/null; then
+  echo "== gpsbabel on the same records ($csv)"
+  for fmt in gpx nmea kml,points=0; do
+    start=$(date +%s.%N)
+    gpsbabel -t -i unicsv -f "$csv" -o "$fmt" -F "$out/babel.out"
+    end=$(date +%s.%N)
+    printf '%s: %.2f s\n' "$fmt" "$(echo "$end - $start" | bc)"
+  done
+fi
+rm -rf "$out"

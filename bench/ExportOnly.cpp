@@ -1,0 +1,32 @@
+// Loads the benchmark log and exports it once: export_only <type 1-5 | kmz> <output base>.
+// Its peak memory less load_only's is what the export costs.
+#include "BenchData.h"
+#include "DataModuleTervin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: export_only <1-5|kmz> <output base>\n");
+        return 2;
+    }
+    setenv("CORVANTA_CONFIG_DIR", "/tmp/corvanta_export_bench_config", 1);
+    corvanta::TdmTervin dm;
+    dm.LoadTlg(corvanta::bench::benchLogFile());
+    dm.FilterMode = 0;
+    dm.LogFiltering();
+    dm.RecordInterval = 1;
+    const std::string what = argv[1];
+    if (what == "kmz") {
+        dm.RegistryKey = "\\Software\\CorvantaBench";
+        dm.KmzFileName = std::string(argv[2]) + ".kmz";
+        dm.ExportToKMZ("Corvanta");
+    } else {
+        dm.ExportToFile(std::atoi(argv[1]), argv[2]);
+    }
+    std::printf("exported %d records\n", dm.CDSTervin.recordCount());
+    return 0;
+}

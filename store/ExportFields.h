@@ -1,0 +1,33 @@
+#pragma once
+// What the file export and the KMZ export share: the field texts they write and the guard that
+// puts the view back where it stood, on every path.
+#include "ClientDataSet.h"
+#include "TrackRecord.h"
+
+#include <string>
+
+namespace corvanta {
+
+// The field's text, with "-" in front when the hemisphere letter is exactly "S" or "W"; an
+// empty text stays empty.
+std::string signedLatitudeText(const TrackRecord& r);
+std::string signedLongitudeText(const TrackRecord& r);
+
+// Switches the view's bound controls off and remembers its record; the destructor returns to
+// that record and switches them on again, also when the export fails.
+class ViewWalkGuard {
+public:
+    explicit ViewWalkGuard(TrackTable& table);
+    ~ViewWalkGuard();
+    ViewWalkGuard(const ViewWalkGuard&) = delete;
+    ViewWalkGuard& operator=(const ViewWalkGuard&) = delete;
+
+private:
+    TrackTable& m_table;
+    TrackTable::Bookmark m_bookmark;
+};
+
+// Interval below 1 (a setting of 0) keeps every record rather than dividing by zero.
+inline int32_t effectiveInterval(int32_t recordInterval) { return recordInterval < 1 ? 1 : recordInterval; }
+
+} // namespace corvanta

@@ -1,0 +1,171 @@
+#include "DataModuleTervin.h"
+#include "StoreTestUtil.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace corvanta;
+using corvanta::test::readFile;
+using corvanta::test::TempFolder;
+
+namespace {
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+    char buf[512];
+    while (pipe && fgets(buf, sizeof buf, pipe.get()))
+        out += buf;
+    return out;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+struct KmzFixture {
+    // Records k = 1..count at 14:05:k, altitude k; photos maps a position to a FILENAME.
+    KmzFixture(int count, const std::map<int, std::string>& photos = {})
+    {
+        std::string bytes;
+        for (int k = 1; k <= count; ++k) {
+            const auto it = photos.find(k);
+            std::string name;
+            for (char c : it == photos.end() ? std::string() : it->second)
+                name += c == '"' ? std::string("\"\"") : std::string(1, c);
+            char line[400];
+            std::snprintf(line, sizeof line, "2010/03/12 14:05:%02d,121.5,W,33.9,N,%d,12.5,1,3,%s,\"%s\",\r\n",
+                          k, k, dir.path().c_str(), name.c_str());
+            bytes += line;
+        }
+        dm.LoadTlg(dir.write("gps_log.tlg", bytes));
+        dm.FilterMode = 0;
+        dm.LogFiltering();
+        dm.RegistryKey = "\\Software\\Corvanta";
+        dm.RecordInterval = 1;
+        dm.KmzFolder = dir.path() + "/";
+        dm.KmzFileName = "trip.kmz";
+    }
+    std::string archive() const { return dir.file("trip.kmz"); }
+    std::string document()
+    {
+        return run("unzip -p '" + archive() + "' Corvanta.kml");
+    }
+    TempFolder dir;
+    TdmTervin dm;
+};
+
+} // namespace
+
+TEST(KmzExport, SelectionSequenceAndProgress)
+{
+    struct Case {
+        int count;
+        int32_t interval;
+        std::map<int, std::string> photos;
+        size_t placemarks; // point placemarks: Start, the intermediates and Stop
+    } cases[] = {
+        {12, 5, {}, 4},               // 1, 5, 10 and the last
+        {12, 1, {}, 12},
+        {12, 0, {}, 12},              // an interval of 0 keeps every record
+        {12, 5, {{3, "a.j"}}, 4},     // three characters name no photograph
+        {12, 5, {{3, "ab.jpg"}}, 5},  // kept for its (missing) photograph
+        {12, 5, {{3, "    "}}, 5},    // four blanks count
+        {1, 5, {}, 2},                // first and last: Start and Stop
+    };
+    for (const auto& c : cases) {
+        KmzFixture f(c.count, c.photos);
+        f.dm.RecordInterval = c.interval;
+        f.dm.KmzProgress = 1;
+        f.dm.ExportToKMZ("Corvanta");
+        const std::string doc = f.document();
+        EXPECT_EQ(countOf(doc, "<Point>"), c.placemarks) << c.count << "/" << c.interval << "\n" << doc;
+        EXPECT_EQ(f.dm.KmzProgress, c.count + 1);
+        EXPECT_EQ(f.dm.LastKmzArchive, f.archive());
+        EXPECT_EQ(f.dm.CDSTervin.recNo(), 0);
+        EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+        EXPECT_EQ(f.dm.RecordInterval, c.interval < 1 ? 1 : c.interval);
+        Registry reg(RegistryRoot::LocalMachine);
+        ASSERT_TRUE(reg.openKey("\\Software\\Corvanta", false));
+        EXPECT_EQ(reg.readInteger("RecordInterval"), f.dm.RecordInterval);
+    }
+}
+
+TEST(KmzExport, TimesSignsAndLandmarks)
+{
+    KmzFixture f(2);
+    f.dm.TimeZoneDifferent = 15; // crosses midnight backwards
+    f.dm.ExportToKMZ("Corvanta");
+    std::string doc = f.document();
+    EXPECT_NE(doc.find("2010-03-11T23:05:01Z"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("-121.5,33.9,1"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<LineString>"), std::string::npos) << "a journey view has a path";
+
+    f.dm.TimeZoneDifferent = -5;
+    f.dm.FilterMode = -1; // treated as a landmark document whatever the records are
+    f.dm.ExportToKMZ("Corvanta");
+    doc = f.document();
+    EXPECT_NE(doc.find("2010-03-12T19:05:01Z"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("<LineString>"), std::string::npos) << doc;
+}
+
+TEST(KmzExport, PhotographsAreZippedAtTheRootAndNothingIsLeftBehind)
+{
+    TempFolder photos;
+    KmzFixture f(3, {{2, "DSC 1\"<x>.JPG"}, {3, "../gps_log.tlg"}});
+    f.dir.write("DSC 1\"<x>.JPG", std::string(2000, 'j'));
+    f.dir.write("trip.kmz", "an older archive");
+    f.dm.ExportToKMZ("Corvanta");
+
+    EXPECT_NE(run("unzip -tq '" + f.archive() + "'").find("No errors detected"), std::string::npos);
+    const std::string listing = run("unzip -v '" + f.archive() + "'");
+    EXPECT_NE(listing.find("Stored"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Defl:X"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" DSC 1\"<x>.JPG\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" Corvanta.kml\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2 files"), std::string::npos) << "no file outside the photo's name: " << listing;
+    EXPECT_EQ(run("xmllint --noout - <<'EOF'\n" + f.document() + "\nEOF"), "");
+    const std::string doc = f.document();
+    EXPECT_NE(doc.find("DSC%201%22%3Cx%3E.JPG"), std::string::npos) << doc;
+
+    // The user's folder holds no staging folder or document afterwards.
+    for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+        EXPECT_TRUE(e.path().filename() == "gps_log.tlg" || e.path().filename() == "trip.kmz" ||
+                    e.path().extension() == ".reg" || e.path().filename() == "DSC 1\"<x>.JPG")
+            << e.path();
+}
+
+TEST(KmzExport, AFailedRunOpensNothing)
+{
+    int argc = 1;
+    char name[] = "store_tests";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+
+    KmzFixture f(3);
+    std::vector<std::string> opened, errors;
+    f.dm.openWithAssociatedProgram = [&](const std::string& file) { opened.push_back(file); };
+    f.dm.JvThread2.onError = [&](const std::string& message) { errors.push_back(message); };
+
+    ASSERT_TRUE(f.dm.JvThread2.execute());
+    f.dm.JvThread2.waitFor();
+    EXPECT_EQ(opened, std::vector<std::string>{f.archive()});
+    EXPECT_TRUE(errors.empty());
+
+    f.dm.KmzFolder = f.dir.file("missing") + "/";
+    ASSERT_TRUE(f.dm.JvThread2.execute());
+    EXPECT_FALSE(f.dm.JvThread2.execute()) << "one run at a time";
+    f.dm.JvThread2.waitFor();
+    EXPECT_EQ(opened.size(), 1u) << "an older archive is not opened as if it were new";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("trip.kmz"), std::string::npos) << errors[0];
+    EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+}
