@@ -8,16 +8,16 @@
 namespace corvanta {
 namespace {
 
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+constexpr bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-int daysInMonth(int year, int month)
+constexpr int daysInMonth(int year, int month)
 {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
 // Days from 0001-01-01 to the given date (proleptic Gregorian), as the class library counts.
-int64_t dayNumber(int year, int month, int day)
+constexpr int64_t dayNumber(int year, int month, int day)
 {
     int64_t y = year - 1;
     int64_t n = y * 365 + y / 4 - y / 100 + y / 400;
@@ -26,7 +26,7 @@ int64_t dayNumber(int year, int month, int day)
     return n + day - 1;
 }
 
-const int64_t kDelta = dayNumber(1899, 12, 30);
+constexpr int64_t kDelta = dayNumber(1899, 12, 30);
 
 void appendNumber(std::string& out, int64_t value, int width)
 {

@@ -1,0 +1,145 @@
+#include "OutputFile.h"
+
+#include "CurrentFolder.h"
+
+#include "WriterTestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace corvanta;
+using writers_test::readFile;
+using writers_test::TempDir;
+
+namespace {
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+QStringList entriesOf(const std::string& folder) {
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(OutputFile, BothModesWriteTheBytes) {
+    for (auto mode : {OutputFile::Mode::Overwrite, OutputFile::Mode::Replace}) {
+        TempDir dir;
+        const std::string name = dir.file("out.txt");
+        std::ofstream(name) << "an older and longer content";
+        const std::string bytes = std::string("a\r\nb\0c", 6) + std::string(200000, 'x');
+        writeWholeFile(name, bytes, mode);
+        EXPECT_EQ(readFile(name), bytes);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{"out.txt"}) << "no temporary file is left";
+    }
+}
+
+TEST(OutputFile, ReplaceKeepsPermissionsAndGivesNewFilesTheDefault) {
+    TempDir dir;
+    const std::string existing = dir.file("existing.gpx");
+    std::ofstream(existing) << "old";
+    ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+    writeWholeFile(existing, "new", OutputFile::Mode::Replace);
+    EXPECT_EQ(readFile(existing), "new");
+    EXPECT_EQ(modeOf(existing), 0640u);
+
+    const mode_t old = ::umask(022);
+    const std::string fresh = dir.file("fresh.gpx");
+    writeWholeFile(fresh, "x", OutputFile::Mode::Replace);
+    ::umask(old);
+    EXPECT_EQ(modeOf(fresh), 0644u);
+}
+
+TEST(OutputFile, ReplaceWithoutCommitLeavesTheTargetWhole) {
+    TempDir dir;
+    const std::string name = dir.file("keep.kml");
+    std::ofstream(name) << "previous export";
+    {
+        OutputFile file(name, OutputFile::Mode::Replace);
+        file.stream() << "half of a new export";
+        // an error happens here: no commit
+    }
+    EXPECT_EQ(readFile(name), "previous export");
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"keep.kml"});
+}
+
+TEST(OutputFile, ErrorsNameTheTarget) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        OutputFile::Mode mode;
+        std::string message;
+    } cases[] = {
+        {dir.file("missing/a.gpx"), OutputFile::Mode::Overwrite,
+         "Cannot create file \"" + dir.file("missing/a.gpx") + "\". No such file or directory"},
+        {dir.file("missing/a.gpx"), OutputFile::Mode::Replace,
+         "Cannot create file \"" + dir.file("missing/a.gpx") + "\". No such file or directory"},
+        {dir.path(), OutputFile::Mode::Replace,
+         "Cannot create file \"" + dir.path() + "\". Is a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            writeWholeFile(c.name, "x", c.mode);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const FileCreateError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.fileName(), c.name);
+        }
+    }
+}
+
+TEST(OutputFile, WriteErrorsSurfaceAtCommit) {
+    // /dev/full accepts the open and fails every write with "No space left on device".
+    OutputFile file("/dev/full", OutputFile::Mode::Overwrite);
+    file.stream() << std::string(300000, 'x');
+    try {
+        file.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file \"/dev/full\". No space left on device");
+    }
+}
+
+TEST(OutputFile, RelativeNamesAreTakenFromTheCurrentFolder) {
+    TempDir dir;
+    const std::string before = CurrentFolder::get();
+    CurrentFolder::set(dir.path());
+    {
+        OutputFile file("relative.nmea", OutputFile::Mode::Replace);
+        EXPECT_EQ(file.fileName(), dir.file("relative.nmea"));
+        file.stream() << "x";
+        file.commit();
+    }
+    CurrentFolder::set(before);
+    EXPECT_EQ(readFile(dir.file("relative.nmea")), "x");
+}
+
+TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames) {
+    TempDir dir;
+    const std::string real = dir.file("real.gpx");
+    const std::string link = dir.file("link.gpx");
+    std::ofstream(real) << "old";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    writeWholeFile(link, "new", OutputFile::Mode::Replace);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(readFile(real), "new");
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"link.gpx", "real.gpx"}));
+}
+
+TEST(OutputFile, SyncToDiskWritesTheSameBytes) {
+    TempDir dir;
+    OutputFile file(dir.file("synced.nmea"), OutputFile::Mode::Replace, true);
+    file.stream() << "$GPGSA\r\n";
+    file.commit();
+    EXPECT_EQ(readFile(dir.file("synced.nmea")), "$GPGSA\r\n");
+}

@@ -1,0 +1,221 @@
+#include "OutputFile.h"
+
+#include "CurrentFolder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <streambuf>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvanta {
+namespace {
+
+std::string systemReason(int error) {
+    return std::system_category().message(error);
+}
+
+// A stream buffer over a file descriptor: large writes go straight to the file, small ones are
+// gathered. The first failure is kept and every later write is dropped.
+class FdStreamBuf : public std::streambuf {
+public:
+    explicit FdStreamBuf(int fd)
+        : m_fd(fd)
+        , m_buffer(kBufferSize) {
+        setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+    }
+
+    int error() const { return m_error; }
+
+    // Writes out what is gathered; false once any write has failed.
+    bool drain() {
+        const std::ptrdiff_t n = pptr() - pbase();
+        if (n > 0)
+            writeOut(pbase(), static_cast<std::size_t>(n));
+        setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+        return m_error == 0;
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n < epptr() - pptr()) {
+            traits_type::copy(pptr(), s, static_cast<std::size_t>(n));
+            pbump(static_cast<int>(n));
+            return n;
+        }
+        if (!drain())
+            return 0;
+        writeOut(s, static_cast<std::size_t>(n));
+        return m_error ? 0 : n;
+    }
+
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    void writeOut(const char* data, std::size_t n) {
+        while (n > 0 && m_error == 0) {
+            const ssize_t written = ::write(m_fd, data, n);
+            if (written < 0) {
+                if (errno != EINTR)
+                    m_error = errno;
+                continue;
+            }
+            data += written;
+            n -= static_cast<std::size_t>(written);
+        }
+    }
+
+    int m_fd;
+    std::vector<char> m_buffer;
+    int m_error = 0;
+};
+
+// A name for the temporary file beside the target that no other writer uses.
+std::string temporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const auto now = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string dir = extractFileDir(target);
+    return (dir.empty() ? std::string(".") : dir) + "/." + extractFileName(target) + "." +
+           std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
+           std::to_string(now % 1000000007ULL) + ".tmp";
+}
+
+} // namespace
+
+FileCreateError::FileCreateError(const std::string& fileName, const std::string& reason)
+    : std::runtime_error("Cannot create file \"" + fileName + "\". " + reason)
+    , m_fileName(fileName)
+    , m_reason(reason) {}
+
+struct OutputFile::Impl {
+    Mode mode = Mode::Overwrite;
+    bool syncToDisk = false;
+    int fd = -1;
+    std::string target;    // the file replaced (a symbolic link's destination)
+    std::string temporary; // Replace: the file written
+    std::unique_ptr<FdStreamBuf> buffer;
+    std::unique_ptr<std::ostream> stream;
+    bool done = false;
+
+    void discard() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+};
+
+OutputFile::OutputFile(const std::string& fileName, Mode mode, bool syncToDisk)
+    : m_fileName(CurrentFolder::resolve(fileName))
+    , m_impl(std::make_unique<Impl>()) {
+    Impl& d = *m_impl;
+    d.mode = mode;
+    d.syncToDisk = syncToDisk;
+    d.target = m_fileName;
+    if (mode == Mode::Overwrite) {
+        d.fd = ::open(d.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (d.fd < 0)
+            throw FileCreateError(m_fileName, systemReason(errno));
+    } else {
+        // A link keeps pointing to its file: that file is the one replaced.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(d.target, ec)) {
+            const auto real = std::filesystem::weakly_canonical(d.target, ec);
+            if (!ec)
+                d.target = real.string();
+        }
+        struct stat existing {};
+        const bool exists = ::stat(d.target.c_str(), &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode))
+            throw FileCreateError(m_fileName, systemReason(EISDIR));
+        for (int attempt = 0; d.fd < 0; ++attempt) {
+            d.temporary = temporaryName(d.target);
+            // 0666 less the umask, applied by the system, as for any new file.
+            d.fd = ::open(d.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (d.fd < 0 && (errno != EEXIST || attempt > 100)) {
+                const int error = errno;
+                d.temporary.clear();
+                throw FileCreateError(m_fileName, systemReason(error));
+            }
+        }
+        if (exists && ::fchmod(d.fd, existing.st_mode & 07777) != 0) {
+            const int error = errno;
+            d.discard();
+            throw FileCreateError(m_fileName, systemReason(error));
+        }
+    }
+    d.buffer = std::make_unique<FdStreamBuf>(d.fd);
+    d.stream = std::make_unique<std::ostream>(d.buffer.get());
+}
+
+OutputFile::~OutputFile() {
+    if (!m_impl || m_impl->done)
+        return;
+    if (m_impl->mode == Mode::Overwrite) {
+        // The plain save: what was written stays.
+        m_impl->buffer->drain();
+        ::close(m_impl->fd);
+        m_impl->fd = -1;
+    } else {
+        m_impl->discard();
+    }
+}
+
+std::ostream& OutputFile::stream() {
+    return *m_impl->stream;
+}
+
+void OutputFile::commit() {
+    Impl& d = *m_impl;
+    if (d.done)
+        return;
+    d.done = true;
+    auto fail = [&](int error) {
+        d.discard();
+        throw FileCreateError(m_fileName, systemReason(error));
+    };
+    if (!d.buffer->drain())
+        fail(d.buffer->error());
+    if (!d.stream->good())
+        fail(EIO);
+    if (d.syncToDisk && ::fsync(d.fd) != 0)
+        fail(errno);
+    const int fd = d.fd;
+    d.fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
+    if (d.mode == Mode::Replace) {
+        if (::rename(d.temporary.c_str(), d.target.c_str()) != 0)
+            fail(errno);
+        d.temporary.clear();
+    }
+}
+
+void writeWholeFile(const std::string& fileName, std::string_view bytes, OutputFile::Mode mode) {
+    OutputFile file(fileName, mode);
+    file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.commit();
+}
+
+} // namespace corvanta

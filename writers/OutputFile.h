@@ -1,0 +1,65 @@
+#pragma once
+// Output files of the writers, written through a std::ostream.
+//
+// Two ways to write a file:
+// - Overwrite: the plain save: the file is created (an existing one truncated) and written
+//   in place.
+// - Replace: the bytes go to a temporary file beside the target, which commit() renames over
+//   the target; an existing target keeps its permissions (a new one gets 0666 less the umask),
+//   a symbolic link keeps pointing to the file it names, which is replaced; until commit() (or
+//   when anything fails) the target is untouched and the temporary file is removed. With
+//   syncToDisk the data also reach the disk before the rename (slower: about half the time of a
+//   large export goes into that on our machines), so even a power loss cannot leave a short
+//   file; without it the rename alone already protects the target from failed exports.
+// Every failure throws FileCreateError with the message "Cannot create file "%s". %s", naming
+// the target (never the temporary file) and the system's reason.
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace corvanta {
+
+class FileCreateError : public std::runtime_error {
+public:
+    FileCreateError(const std::string& fileName, const std::string& reason);
+    const std::string& fileName() const { return m_fileName; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_fileName;
+    std::string m_reason;
+};
+
+class OutputFile {
+public:
+    enum class Mode { Overwrite, Replace };
+
+    // A relative name is taken from the program's current folder (CurrentFolder). Throws
+    // FileCreateError when the file (or the temporary file) cannot be created.
+    OutputFile(const std::string& fileName, Mode mode, bool syncToDisk = false);
+    // Without commit(): in Replace mode the temporary file is removed and the target untouched.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Buffered; write as much as you like. Write errors surface in commit().
+    std::ostream& stream();
+    // Flushes and closes the file (Replace: renames it over the target). Throws FileCreateError
+    // when any write failed or the file cannot be completed.
+    void commit();
+
+    // The full path of the target, as error messages name it.
+    const std::string& fileName() const { return m_fileName; }
+
+private:
+    struct Impl;
+    std::string m_fileName;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Whole-file conveniences over OutputFile.
+void writeWholeFile(const std::string& fileName, std::string_view bytes, OutputFile::Mode mode);
+
+} // namespace corvanta

@@ -1,0 +1,47 @@
+#pragma once
+// The document escaping, shared by the document's stored texts and its output buffer: "&", "<",
+// ">", "'" and the double quote become "&amp;", "&lt;", "&gt;", "&apos;" and "&quot;". One
+// pass replacing each character by its entity gives the same text as the five replacements
+// one after the other with "&" first, so no entity is escaped twice.
+#include <cstddef>
+#include <string_view>
+
+namespace corvanta::xml_escape {
+
+struct EntityTable {
+    const char* entity[256] = {};
+    unsigned char length[256] = {};
+    constexpr EntityTable() {
+        entity['&'] = "&amp;";
+        length['&'] = 5;
+        entity['<'] = "&lt;";
+        length['<'] = 4;
+        entity['>'] = "&gt;";
+        length['>'] = 4;
+        entity['\''] = "&apos;";
+        length['\''] = 6;
+        entity['"'] = "&quot;";
+        length['"'] = 6;
+    }
+};
+inline constexpr EntityTable kEntities;
+
+// Calls put(const char*, size_t) for the runs of the text and the entities between them.
+template <class Put> inline void escape(std::string_view text, Put&& put) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (!kEntities.length[c])
+            continue;
+        if (i > start)
+            put(p + start, i - start);
+        put(kEntities.entity[c], kEntities.length[c]);
+        start = i + 1;
+    }
+    if (n > start)
+        put(p + start, n - start);
+}
+
+} // namespace corvanta::xml_escape
