@@ -93,9 +93,15 @@ void TFrmParameters::showEvent(QShowEvent* event)
     FormShow();
 }
 
-void TFrmParameters::FormShow() { LoadLanguageHints(); }
+void TFrmParameters::FormShow()
+{
+    LoadLanguageHints();
+}
 
-void TFrmParameters::LoadLanguageHints() { loadLanguageHints(this, systemDefaultLanguageId()); }
+void TFrmParameters::LoadLanguageHints()
+{
+    loadLanguageHints(this, systemDefaultLanguageId());
+}
 
 double TFrmParameters::timeOffset() const
 {
@@ -104,7 +110,10 @@ double TFrmParameters::timeOffset() const
     return ok ? hours : 0.0;
 }
 
-int32_t TFrmParameters::unit() const { return ComboBoxUnit->currentIndex(); }
+int32_t TFrmParameters::unit() const
+{
+    return ComboBoxUnit->currentIndex();
+}
 
 void TFrmParameters::selectTimeOffset(double hours)
 {

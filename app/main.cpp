@@ -1,23 +1,25 @@
 // The program's start: one copy only, the splash window while the windows are made, then the
 // message loop until the main window closes. Nothing is saved at exit.
+#include "DataModuleSetup.h"
+#include "DataModuleTervin.h"
 #include "FormDownloadParams.h"
+#include "FormGolf.h"
 #include "FormSplash.h"
 #include "Prompter.h"
 #include "SingleInstance.h"
+#include "mainForm.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QThread>
 
 using namespace corvanta;
 
 namespace {
 
-// Stands in for the main window until it is assembled.
-QMainWindow* FrmMain = nullptr;
-
 int ProgramMain(int argc, char** argv)
 {
+    // The browser engine shares its graphics context with the windows; it must be said first.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Named after the program file, not the title: copies started from differently named
     // files run side by side.
@@ -34,25 +36,34 @@ int ProgramMain(int argc, char** argv)
     QApplication::setApplicationName("Corvanta");
 
     // A failure while one window is made is shown, and start-up goes on with the next.
-    runGuarded([] {
-        FrmMain = new QMainWindow;
-        FrmMain->setObjectName("FrmMain");
-        FrmMain->setWindowTitle("Corvanta");
-    });
+    runGuarded([] { FrmMain = new TFrmMain; });
+    runGuarded([] { createDataModule(); });
     runGuarded([] { FrmParameters = new TFrmParameters(FrmMain); });
+    runGuarded([] { FrmGolf = new TFrmGolf(FrmMain); });
 
     SplashForm->close();
     delete SplashForm;
     SplashForm = nullptr;
 
-    if (!FrmMain)
-        return 1;
-    FrmMain->show();
-    const int result = QApplication::exec();
-    delete FrmMain; // the parameters dialog goes with it
+    int result = 1;
+    if (FrmMain) {
+        FrmMain->show();
+        result = QApplication::exec();
+    }
+    // The window goes first: its grid stops watching the data module's table.
+    delete FrmMain; // the parameters dialog and the golf window go with it
+    FrmMain = nullptr;
+    if (dmTervin) {
+        dmTervin->DataModuleDestroy();
+        delete dmTervin;
+        dmTervin = nullptr;
+    }
     return result;
 }
 
 } // namespace
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return ProgramMain(argc, argv);
+}

@@ -21,6 +21,8 @@ if [[ ! -e $run/logger/memory.tlg ]]; then
   mv "$run/logger/memory.tlg.part" "$run/logger/memory.tlg"
 fi
 [[ -e $run/logger/capacity ]] || echo 20000 > "$run/logger/capacity"
+# The golf window reads its club list from the work folder at start-up.
+[[ -e $run/work/List.clubs ]] || printf 'Driver\nIron 7\nPutter\n' > "$run/work/List.clubs"
 
 export CORVANTA_LOGGER_DIR="$run/logger"
 export CORVANTA_CONFIG_DIR="$run/config"

@@ -1,0 +1,25 @@
+#include "DataModuleSetup.h"
+
+#include "AssociatedProgram.h"
+#include "DataModuleTervin.h"
+#include "Prompter.h"
+#include "mainForm.h"
+
+#include <QApplication>
+
+namespace corvanta {
+
+TdmTervin* createDataModule()
+{
+    dmTervin = new TdmTervin(QApplication::applicationName().toStdString());
+    dmTervin->openWithAssociatedProgram = [](const std::string& fileName) {
+        AssociatedProgram::instance().open(QString::fromStdString(fileName));
+    };
+    dmTervin->JvThread2.onError = [](const std::string& message) {
+        showError(QString::fromStdString(message), "Application Error");
+    };
+    dmTervin->DataModuleCreate();
+    return dmTervin;
+}
+
+} // namespace corvanta

@@ -1,0 +1,57 @@
+#include "EmbeddedBrowser.h"
+
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace corvanta {
+namespace {
+
+class WebEngineBrowser : public EmbeddedBrowser {
+public:
+    explicit WebEngineBrowser(QWidget* parent)
+        : EmbeddedBrowser(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void navigate(const QString& url) override
+    {
+        m_url = url;
+        // Starting the browser engine costs time and memory; a blank page needs none of it.
+        if (!m_view && url == QLatin1String("about:blank"))
+            return;
+        if (!m_view) {
+            m_view = new QWebEngineView(this);
+            layout()->addWidget(m_view);
+        }
+        m_view->load(QUrl(url));
+    }
+    QString url() const override { return m_url; }
+
+private:
+    QWebEngineView* m_view = nullptr;
+    QString m_url;
+};
+
+EmbeddedBrowser::Factory& factory()
+{
+    static EmbeddedBrowser::Factory f;
+    return f;
+}
+
+} // namespace
+
+EmbeddedBrowser* EmbeddedBrowser::create(QWidget* parent)
+{
+    if (factory())
+        return factory()(parent);
+    return new WebEngineBrowser(parent);
+}
+
+void EmbeddedBrowser::setFactory(Factory f)
+{
+    factory() = std::move(f);
+}
+
+} // namespace corvanta

@@ -1,0 +1,135 @@
+// Saving the view as a file and converting it into a KMZ archive on the worker.
+#include "CurrentFolder.h"
+#include "DataModuleTervin.h"
+#include "IntegerText.h"
+#include "ProgressDialog.h"
+#include "Prompter.h"
+#include "mainForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <filesystem>
+
+namespace corvanta {
+namespace {
+
+// The save dialog's types in the order of ExportToFile's type numbers, counted from 1.
+const QStringList& saveFilters()
+{
+    static const QStringList filters = {"tlg (*.tlg)", "csv (*.csv)", "gpx (*.gpx)",
+                                        "nmea (*.nmea)", "kml (*.kml)"};
+    return filters;
+}
+
+const char* const kExportExtensions[] = {".tlg", ".csv", ".gpx", ".nmea", ".kml"};
+
+bool fileExists(const std::string& name)
+{
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+// The dialogs leave the replace question to us, so that it names the file really written.
+bool mayReplace(QWidget* parent, const QString& title, const QString& fileName)
+{
+    if (!fileExists(fileName.toStdString()))
+        return true;
+    return Prompter::instance().message(
+               parent, QMessageBox::Warning, title,
+               QFileInfo(fileName).fileName() + " already exists.\nDo you want to replace it?",
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace
+
+void TFrmMain::ButtonSaveFileClick()
+{
+    if (!viewHasRecords() || m_kmzRunning)
+        return;
+    const QString title = "Save file";
+    QString filter = m_saveFilter.isEmpty() ? saveFilters().front() : m_saveFilter;
+    const QString proposal = QString::fromStdString(CurrentFolder::get()) + "/" + m_saveFileName;
+    const QString file =
+        Prompter::instance().saveFileName(this, title, proposal, saveFilters().join(";;"), &filter);
+    if (file.isEmpty())
+        return;
+    CurrentFolder::moveToFolderOf(file.toStdString());
+    const int type = std::max<int>(0, static_cast<int>(saveFilters().indexOf(filter))) + 1;
+    m_saveFileName = QFileInfo(file).fileName();
+    m_saveFilter = saveFilters()[type - 1];
+    if (!mayReplace(this, title, file + kExportExtensions[type - 1]))
+        return;
+    dmTervin->ExportToFile(type, file.toStdString());
+}
+
+void TFrmMain::ButtonKMZClick()
+{
+    if (!viewHasRecords() || m_kmzRunning)
+        return;
+    TdmTervin& dm = *dmTervin;
+
+    bool viewerKnown = fileExists(dm.GoogleEarthPath);
+    for (const std::string& path : TdmTervin::GoogleEarthInstallPaths())
+        viewerKnown = viewerKnown || fileExists(path);
+    if (!viewerKnown) {
+        const QString viewer = Prompter::instance().openFileName(
+            this, "First Time Initialization. Please Select Path of Google Earth!",
+            QString::fromStdString(CurrentFolder::get()), "google-earth-pro (google-earth-pro)");
+        if (!viewer.isEmpty()) {
+            CurrentFolder::moveToFolderOf(viewer.toStdString());
+            if (!fileExists(viewer.toStdString()))
+                return;
+            dm.GoogleEarthPath = viewer.toStdString();
+            dm.Registry->openKey(dm.RegistryKey, true);
+            dm.Registry->writeString("GoogleEarthPath", dm.GoogleEarthPath);
+            dm.Registry->closeKey();
+        }
+    }
+
+    const QString title = "Convert to KMZ";
+    QString archive = Prompter::instance().saveFileName(
+        this, title,
+        QString::fromStdString(CurrentFolder::get()) + "/" + QApplication::applicationName(),
+        "kmz (*.kmz)");
+    if (archive.isEmpty())
+        return;
+    if (QFileInfo(archive).suffix().isEmpty())
+        archive += ".kmz";
+    CurrentFolder::moveToFolderOf(archive.toStdString());
+    if (!mayReplace(this, title, archive))
+        return;
+
+    dm.RecordInterval = strToInt(ComboBoxRecordInterval->currentText());
+    dm.TimeZoneDifferent = strToInt(ComboBoxTimeZone->currentText());
+    const std::string name = archive.toStdString();
+    const size_t cut = name.find_last_of('/');
+    dm.KmzFolder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+    dm.KmzFileName = cut == std::string::npos ? name : name.substr(cut + 1);
+
+    JvProgressDialog2->setMaximum(dm.CDSTervin.recordCount());
+    JvProgressDialog2->setPosition(0);
+    JvProgressDialog2->onShow = [this] { JvProgressDialog2Show(); };
+    JvProgressDialog2->onProgress = [this](bool& continueFlag) {
+        JvProgressDialog2Progress(continueFlag);
+    };
+    Prompter::instance().exec(JvProgressDialog2);
+}
+
+void TFrmMain::JvProgressDialog2Show()
+{
+    // The view, the settings and the KMZ fields belong to the worker until its finish handler.
+    setKmzRunning(true);
+    dmTervin->JvThread2.execute();
+}
+
+void TFrmMain::JvProgressDialog2Progress(bool& continueFlag)
+{
+    JvProgressDialog2->setPosition(dmTervin->KmzProgress);
+    // A worker that stopped with an error never passes the last record: the dialog must not
+    // wait for it.
+    continueFlag = JvProgressDialog2->position() <= JvProgressDialog2->maximum() &&
+                   dmTervin->JvThread2.running();
+}
+
+} // namespace corvanta

@@ -1,0 +1,214 @@
+#pragma once
+// The program's main window: the journey tree and the data grid over the data module's view,
+// the toolbar commands (download, open, save, POI, KMZ, golf) and the panels the design hides
+// (filter, summary, photographs, map and charts).
+#include "TreeNodes.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class QTableView;
+class QTimeEdit;
+class QTreeView;
+class QWidget;
+class TFrmGolf;
+
+namespace corvanta {
+
+class EmbeddedBrowser;
+class ImageBox;
+class JourneyTreeModel;
+class ProgressDialog;
+class TdmTervin;
+class TrackGridModel;
+
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void TreeView1Change(TreeNode* node);
+    void TreeView1Click();
+    int TreeView1GetImageIndex(const TreeNode* node, int currentImage) const;
+    void ButtonPOIClick();
+    void ButtonOpenFileClick();
+    void ButtonFilteringClick();
+    void ShowParameters();
+    void ComboBoxSpeedOverChange();
+    void ComboBoxSpeedLowerChange();
+    void ButtonGPSDataClick();
+    void ButtonGolfClick();
+    void ButtonDownloadClick();
+    void ButtonDeleteLogClick();
+    void CheckBoxEnableManualDownloadClick();
+    void GetDownloadComport();
+    void ButtonSaveFileClick();
+    void ButtonKMZClick();
+    void JvProgressDialog2Show();
+    void JvProgressDialog2Progress(bool& continueFlag);
+    void LoadLanguageFile();
+
+    // The work folder: the current folder when the window was made.
+    const std::string& AppPath() const { return m_appPath; }
+    uint16_t LanguageId = 0;
+    bool MapIsCurrent = false;
+    TreeNodes& treeNodes() { return m_treeNodes; }
+    JourneyTreeModel& treeModel() { return *m_treeModel; }
+    TrackGridModel& gridModel() { return *m_gridModel; }
+    // The image ButtonFiltering shows: 0 the filter is off, 1 on.
+    int filteringImage() const { return m_filteringImage; }
+    // The download port: the manual choice when it is switched on, else 0.
+    int32_t downloadPort() const;
+
+    // Toolbar.
+    QWidget* sPanel3;
+    QPushButton* ButtonDownload;
+    QPushButton* ButtonOpenFile;
+    QPushButton* ButtonSaveFile;
+    QPushButton* ButtonPOI;
+    QPushButton* ButtonKMZ;
+    QPushButton* ButtonGolf;
+    QPushButton* ButtonDeleteLog;
+    QPushButton* ButtonGPSData;
+    QPushButton* ButtonGMap;
+    QPushButton* ButtonSpeed;
+    QPushButton* ButtonAltitude;
+    QPushButton* ButtonSummary;
+    QCheckBox* CheckBoxEnableManualDownload;
+    QComboBox* ComboBoxComport;
+    QListWidget* fllst1;
+
+    // Filter panel.
+    QWidget* sPanel4;
+    QLabel* LabelFrom;
+    QLabel* LabelTo;
+    QDateEdit* DatePickerStart;
+    QTimeEdit* TimePickerStart;
+    QDateEdit* DatePickerEnd;
+    QTimeEdit* TimePickerEnd;
+    QLabel* Label29;
+    QComboBox* ComboBoxSpeedOver;
+    QLabel* Label1;
+    QComboBox* ComboBoxSpeedLower;
+    QPushButton* ButtonFiltering;
+    ImageBox* Image2;
+    ImageBox* Image4;
+    ImageBox* Image5;
+    ImageBox* ImageTimeZone;
+    QComboBox* ComboBoxTimeZone;
+    ImageBox* ImageRecordInterval;
+    QComboBox* ComboBoxRecordInterval;
+    QPushButton* BitButtonSetting;
+
+    // Tree and views.
+    QWidget* sPanel6;
+    QTreeView* TreeView1;
+    QWidget* sPanel7;
+    QProgressBar* sGauge1;
+    QStackedWidget* viewStack;
+    QWidget* spnlGPSData;
+    QTableView* dbgrd1;
+    QWidget* spnlGoogleMap;
+    EmbeddedBrowser* EmbeddedWB1;
+    QWidget* spnlSpeed;
+    QWidget* ChartSpeed;
+    QWidget* spnlAltitude;
+    QWidget* ChartAltitude;
+    QWidget* spnlSummary;
+    QLabel* LabelMemoryUsage;
+    QLabel* LabelTotalDistance;
+    QLabel* LabelTotalTripTime;
+    QLabel* LabelTotalMovedTime;
+    QLabel* LabelMaxElevation;
+    QLabel* LabelMinElevation;
+    QLabel* LabelMaxSpeed;
+    QLabel* LabelAvgSpeed;
+    QLabel* slblUsage;
+    QLabel* slblTotalDistance;
+    QLabel* slblTotalTime;
+    QLabel* slblTotalMoveTime;
+    QLabel* slblMaxHeight;
+    QLabel* slblMinHeight;
+    QLabel* slblMaxSpeed;
+    QLabel* slblAvgSpeed;
+
+    // Photo panel.
+    QWidget* sPanel2;
+    QLabel* ImageEnView1;
+    QWidget* sPanel5;
+    QLabel* LabelPhotoDatetime;
+    QLabel* LabelLongitude;
+    QLabel* LabelLatitude;
+    QPushButton* ButtonManualPhotoMapping;
+    QPushButton* ButtonSinglePhotoMapping;
+    QPushButton* ButtonDeleteSingleMapping;
+    QPushButton* ButtonPhotoMapping;
+    QPushButton* ButtonDeleteAllMapping;
+    QPushButton* ButtonOpenPhoto;
+    QListWidget* ImageEnMView1;
+
+    QStatusBar* StatusBar1;
+    ProgressDialog* JvProgressDialog2;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private slots:
+    void kmzWorkerFinished();
+
+private:
+    void buildToolbar();
+    void buildFilterPanel();
+    void buildTree();
+    void buildViews();
+    void buildSummary(QWidget* panel);
+    void buildPhotoPanel();
+    void connectHandlers();
+    void setFilteringImage(int image);
+    void bringGridToFront();
+    // Turns the text of a mode node back into its mode; keeps current when none matches.
+    int32_t modeOfNodeText(const std::string& text, int32_t current) const;
+    // Syncs the tree view's selection with the store's selected node.
+    void showSelectedNode();
+    // Commands that touch the table or the settings wait while the KMZ worker runs.
+    void setKmzRunning(bool running);
+    // The data module with its view open and not empty.
+    bool viewHasRecords() const;
+
+    std::string m_appPath;
+    TreeNodes m_treeNodes;
+    JourneyTreeModel* m_treeModel;
+    TrackGridModel* m_gridModel;
+    QVector<QIcon> m_filteringImages;
+    int m_filteringImage = 0;
+    bool m_syncingSelection = false;
+    bool m_kmzRunning = false;
+    // What the save dialog proposes: the name and type chosen last.
+    QString m_saveFileName = "gpsdata";
+    QString m_saveFilter;
+    bool m_placed = false; // centred on the screen when first shown
+};
+
+extern TFrmMain* FrmMain;
+extern TdmTervin* dmTervin;
+
+} // namespace corvanta
+
+extern TFrmGolf* FrmGolf;

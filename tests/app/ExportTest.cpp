@@ -1,0 +1,205 @@
+// Saving the view in each file type and converting it into a KMZ archive.
+#include "MainWindowFixture.h"
+#include "ProgressDialog.h"
+#include "Registry.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeView>
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+class ExportTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        start();
+        openLog();
+        prompter_->questions.clear();
+        prompter_->captions.clear();
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A file standing for the globe viewer's program.
+    QString viewer() { return writeFile("viewer/google-earth-pro", "#!/bin/sh\n"); }
+};
+
+TEST_F(ExportTest, SaveFileWritesEachType)
+{
+    struct Case {
+        const char* filter;
+        const char* extension;
+        const char* firstBytes;
+    };
+    const Case cases[] = {
+        {"tlg (*.tlg)", ".tlg", "2009/05/12 09:00:00,"},
+        {"csv (*.csv)", ".csv", ""},
+        {"gpx (*.gpx)", ".gpx", "<?xml"},
+        {"nmea (*.nmea)", ".nmea", "$GP"},
+        {"kml (*.kml)", ".kml", "<?xml"},
+    };
+    const QString base = m_dir.path() + "/out/gpsdata";
+    QDir().mkpath(m_dir.path() + "/out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        prompter_->filter = c.filter;
+        prompter_->files.push_back(base);
+        FrmMain->ButtonSaveFile->click();
+        const QByteArray written = read(base + c.extension);
+        EXPECT_FALSE(written.isEmpty());
+        EXPECT_TRUE(written.startsWith(c.firstBytes));
+    }
+    EXPECT_TRUE(prompter_->questions.empty()); // no file was there before
+    // First the proposed name in the folder of the opened log, then the one chosen last.
+    EXPECT_EQ(prompter_->proposals.front(), m_dir.path() + "/logs/gpsdata");
+    EXPECT_EQ(prompter_->proposals.back(), m_dir.path() + "/out/gpsdata");
+}
+
+TEST_F(ExportTest, SaveFileAsksAboutTheFileReallyWritten)
+{
+    const QString base = m_dir.path() + "/gpsdata";
+    struct Case {
+        const char* existing; // besides the name as typed
+        QMessageBox::StandardButton answer;
+        bool asked, replaced;
+    };
+    const Case cases[] = {
+        {"", QMessageBox::Yes, false, true}, // only "gpsdata" exists: nothing to ask
+        {".csv", QMessageBox::No, true, false},
+        {".csv", QMessageBox::Yes, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.existing) + (c.answer == QMessageBox::Yes ? " yes" : " no"));
+        writeFile("gpsdata", "typed name");
+        QFile::remove(base + ".csv");
+        if (*c.existing)
+            writeFile("gpsdata.csv", "old");
+        prompter_->questions.clear();
+        prompter_->answers = {c.answer};
+        prompter_->filter = "csv (*.csv)";
+        prompter_->files.push_back(base);
+        FrmMain->ButtonSaveFile->click();
+        ASSERT_EQ(prompter_->questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(prompter_->questions[0].text.startsWith("gpsdata.csv already exists"));
+            EXPECT_EQ(read(base + ".csv") != "old", c.replaced);
+        }
+        EXPECT_EQ(read(base), "typed name");
+    }
+}
+
+TEST_F(ExportTest, ConvertToKmzThroughTheProgressDialog)
+{
+    TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
+    FrmMain->ComboBoxRecordInterval->setCurrentText("2");
+    prompter_->files.push_back(m_dir.path() + "/trip");
+    FrmMain->ButtonKMZ->click();
+    dmTervin->JvThread2.waitFor();
+    settle();
+
+    EXPECT_EQ(prompter_->captions, QStringList({"Convert to KMZ"})); // no viewer question
+    EXPECT_EQ(prompter_->proposals, QStringList({m_dir.path() + "/logs/Corvanta"}));
+    EXPECT_EQ(prompter_->executed, QStringList({"JvProgressDialog2"}));
+    EXPECT_EQ(dmTervin->RecordInterval, 2);
+    EXPECT_EQ(dmTervin->KmzFolder, (m_dir.path() + "/").toStdString());
+    EXPECT_EQ(dmTervin->KmzFileName, "trip.kmz");
+    EXPECT_GT(FrmMain->JvProgressDialog2->position(), FrmMain->JvProgressDialog2->maximum());
+    EXPECT_EQ(FrmMain->JvProgressDialog2->maximum(), 2);
+    EXPECT_EQ(opened, QStringList({m_dir.path() + "/trip.kmz"}));
+    EXPECT_TRUE(QFile::exists(m_dir.path() + "/trip.kmz"));
+    EXPECT_TRUE(FrmMain->ButtonKMZ->isEnabled());
+}
+
+TEST_F(ExportTest, CommandsWaitForTheKmzWorker)
+{
+    bool release = false;
+    dmTervin->JvThread2.onExecute = [&release] {
+        while (!release)
+            std::this_thread::yield();
+    };
+    FrmMain->JvProgressDialog2Show();
+    const QWidget* waiting[] = {FrmMain->ButtonSaveFile, FrmMain->ButtonKMZ,
+                                FrmMain->ButtonPOI,      FrmMain->ButtonOpenFile,
+                                FrmMain->ButtonDownload, FrmMain->TreeView1,
+                                FrmMain->ButtonFiltering};
+    for (const QWidget* w : waiting)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    release = true;
+    dmTervin->JvThread2.waitFor();
+    for (const QWidget* w : waiting)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(ExportTest, AFailingWorkerClosesTheDialog)
+{
+    TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
+    dmTervin->JvThread2.onExecute = [] { throw std::runtime_error("disk full"); };
+    prompter_->files.push_back(m_dir.path() + "/trip.kmz");
+    FrmMain->ButtonKMZ->click(); // returns: the dialog does not wait for a worker that ended
+    dmTervin->JvThread2.waitFor();
+    ASSERT_EQ(prompter_->questions.size(), 1u);
+    EXPECT_EQ(prompter_->questions[0].title, "Application Error");
+    EXPECT_EQ(prompter_->questions[0].text, "disk full");
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ExportTest, GlobeViewerQuestion)
+{
+    struct Case {
+        bool choose, exists;
+        bool exportAsked, stored;
+    };
+    const Case cases[] = {
+        {false, false, true, false}, // cancelled: the export goes on
+        {true, false, false, false}, // a file that is not there: silently ends
+        {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choose) + std::to_string(c.exists));
+        prompter_->captions.clear();
+        dmTervin->GoogleEarthPath = "/nowhere/google-earth-pro";
+        const QString chosen = c.exists ? viewer() : m_dir.path() + "/missing/google-earth-pro";
+        prompter_->files = {c.choose ? chosen : QString()}; // then the archive: cancelled
+        FrmMain->ButtonKMZ->click();
+        EXPECT_EQ(prompter_->captions.first(),
+                  "First Time Initialization. Please Select Path of Google Earth!");
+        EXPECT_EQ(prompter_->captions.size(), c.exportAsked ? 2 : 1);
+        Registry reg(RegistryRoot::LocalMachine);
+        reg.openKey("\\Software\\Corvanta", false);
+        EXPECT_EQ(reg.valueExists("GoogleEarthPath"), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(dmTervin->GoogleEarthPath, chosen.toStdString());
+        }
+    }
+}
+
+TEST_F(ExportTest, TimeZoneWithoutItemStopsAfterTheRecordInterval)
+{
+    TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
+    FrmMain->ComboBoxTimeZone->setCurrentIndex(-1); // a stored difference of 13 selects none
+    FrmMain->ComboBoxRecordInterval->setCurrentText("5");
+    prompter_->files.push_back(m_dir.path() + "/trip");
+    FrmMain->ButtonKMZ->click();
+    ASSERT_EQ(prompter_->questions.size(), 1u);
+    EXPECT_EQ(prompter_->questions[0].text, "'' is not a valid integer value");
+    EXPECT_EQ(dmTervin->RecordInterval, 5);
+    EXPECT_TRUE(prompter_->executed.isEmpty());
+}
+
+TEST_F(ExportTest, EmptyViewExportsNothing)
+{
+    FrmMain->ButtonPOI->click(); // the log has a landmark; a view without one:
+    dmTervin->CDSTervin.close();
+    FrmMain->ButtonSaveFile->click();
+    FrmMain->ButtonKMZ->click();
+    EXPECT_TRUE(prompter_->captions.isEmpty());
+}
+
+} // namespace
