@@ -92,4 +92,20 @@ private:
     TableObserver* m_observer = nullptr;
 };
 
+// Keeps a table's controls off for a scope, also when the scope ends with an exception.
+class TableControlsOff {
+public:
+    explicit TableControlsOff(TrackTable& table)
+        : m_table(table)
+    {
+        m_table.disableControls();
+    }
+    ~TableControlsOff() { m_table.enableControls(); }
+    TableControlsOff(const TableControlsOff&) = delete;
+    TableControlsOff& operator=(const TableControlsOff&) = delete;
+
+private:
+    TrackTable& m_table;
+};
+
 } // namespace corvanta

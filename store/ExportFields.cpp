@@ -17,15 +17,15 @@ std::string signedLongitudeText(const TrackRecord& r)
 ViewWalkGuard::ViewWalkGuard(TrackTable& table)
     : m_table(table)
     , m_bookmark(table.bookmark())
+    , m_controlsOff(table)
 {
-    m_table.disableControls();
 }
 
 ViewWalkGuard::~ViewWalkGuard()
 {
+    // Back on the record before the controls come on again (members end after this body).
     if (!m_table.gotoBookmark(m_bookmark))
         m_table.first();
-    m_table.enableControls();
 }
 
 } // namespace corvanta

@@ -25,6 +25,7 @@ public:
 private:
     TrackTable& m_table;
     TrackTable::Bookmark m_bookmark;
+    TableControlsOff m_controlsOff;
 };
 
 // Interval below 1 (a setting of 0) keeps every record rather than dividing by zero.

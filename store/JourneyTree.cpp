@@ -44,7 +44,7 @@ const std::vector<std::string>& TdmTervin::GetFieldList()
 
 void TdmTervin::CreateDBTree(TreeNodes& tree)
 {
-    CDSTervin.disableControls();
+    TableControlsOff controlsOff(CDSTervin);
     tree.clear();
     tree.beginUpdate();
     m_journeyFirstTime.clear();
@@ -74,7 +74,6 @@ void TdmTervin::CreateDBTree(TreeNodes& tree)
         tree.select(node ? node : tree.nodeAt(0));
     }
     CDSTervin.first();
-    CDSTervin.enableControls();
 }
 
 } // namespace corvanta

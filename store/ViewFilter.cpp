@@ -75,7 +75,7 @@ void TdmTervin::LogFiltering()
     if (!CDSTervin.active())
         return;
     ResetParameters();
-    CDSTervin.disableControls();
+    TableControlsOff controlsOff(CDSTervin);
     const bool counts = FilterMode >= 0 && FilterMode <= 3;
     // The time texts depend on the sums alone, so they are written once after the pass.
     CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); },
@@ -93,7 +93,6 @@ void TdmTervin::LogFiltering()
             StartDateTime = CDSTervin.current().gpsDateTime();
     }
     TotalDistance = std::nearbyint(TotalDistance / 0.01L) * 0.01L;
-    CDSTervin.enableControls();
 }
 
 void TdmTervin::ListLandMark()

@@ -126,3 +126,15 @@ TEST(TreeFunc, AddTreePathReusesExactMatches)
     EXPECT_EQ(tree.nodeAt(1)->text(), "a") << "the new node's parent was sorted";
     EXPECT_EQ(tree.nodeAt(1)->parent()->data, nullptr);
 }
+
+TEST(JourneyTree, AThrowingChangeHandlerLeavesTheControlsOn)
+{
+    TempFolder dir;
+    TdmTervin dm;
+    dm.LoadTlg(dir.write("log.tlg", rec("10:00:00", 1, 5) + "\r\n" + rec("10:01:00", 2, 6) + "\r\n"));
+    dm.LogFiltering();
+    TreeNodes tree;
+    tree.onChange = [](TreeNode*) { throw std::runtime_error("handler failed"); };
+    EXPECT_THROW(dm.CreateDBTree(tree), std::runtime_error);
+    EXPECT_FALSE(dm.CDSTervin.controlsDisabled());
+}
