@@ -92,8 +92,12 @@ QVariant TrackGridModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal && section >= 0 && section < TrackFieldCount)
-        return QString::fromLatin1(kTrackFieldNames[columnFields()[static_cast<size_t>(section)]]);
+    if (orientation == Qt::Horizontal && section >= 0 && section < TrackFieldCount) {
+        const TrackField field = columnFields()[static_cast<size_t>(section)];
+        // The time column is labelled by what it shows, not by its field name.
+        return field == GPS_DATETIME ? QStringLiteral("DATETIME")
+                                     : QString::fromLatin1(kTrackFieldNames[field]);
+    }
     return QString(); // the indicator column carries no numbers
 }
 

@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, WindowAsDesigned)
 
     // The grid's columns: labels, widths, RESERVED hidden before MODE and JOURNEY_INDEX.
     const QAbstractItemModel* model = FrmMain->dbgrd1->model();
-    const char* const labels[] = {"GPS_DATETIME", "LONGITUDE", "EW",    "LATITUDE",
+    const char* const labels[] = {"DATETIME",     "LONGITUDE", "EW",    "LATITUDE",
                                   "NS",           "ALTITUDE",  "SPEED", "PATH",
                                   "FILENAME",     "RESERVED",  "MODE",  "JOURNEY_INDEX"};
     const int widths[] = {120, 100, -1, 100, 64, 64, 64, 64, 64, -1, 64, 64};
