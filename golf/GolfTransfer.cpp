@@ -28,13 +28,17 @@ GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* paren
     connect(m_link, &SerialLink::readyRead, this, &GolfTransfer::onReadyRead);
 }
 
-bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
+void GolfTransfer::stopAndClose() {
     m_tickTimer.stop();
     m_silenceTimer.stop();
     m_sendTimer.stop();
     m_sending = false;
     m_link->close();
     m_received.clear();
+}
+
+bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
+    stopAndClose();
     m_imagePath = imagePath;
     if (!m_link->open(portName) || !m_link->write("$4\r\n"))
         return false;
@@ -46,12 +50,7 @@ bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
 }
 
 void GolfTransfer::abort() {
-    m_tickTimer.stop();
-    m_silenceTimer.stop();
-    m_sendTimer.stop();
-    m_sending = false;
-    m_link->close();
-    m_received.clear();
+    stopAndClose();
     if (m_locked) {
         m_locked = false;
         emit controlsReleased();

@@ -45,6 +45,8 @@ signals:
     void failed(const QString& message);
 
 private:
+    // Stops every timer, drops what was received and closes the port.
+    void stopAndClose();
     void onReadyRead();
     void onReply(const QByteArray& line);
     void onTick();
