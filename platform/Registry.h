@@ -26,8 +26,6 @@ public:
     // False when the key is missing and may not be created, or cannot be written.
     bool openKey(const std::string& key, bool canCreate);
     void closeKey();
-    bool hasCurrentKey() const { return !m_currentKey.empty() || m_keyOpen; }
-    const std::string& currentPath() const { return m_currentKey; }
 
     // Value names compare without case. With no open key every value reads as absent.
     bool valueExists(const std::string& name) const;

@@ -82,11 +82,10 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
     std::unique_ptr<TGPX> gpx;
     std::unique_ptr<TNMEA> nmea;
     std::unique_ptr<TKML> kml;
-    if (FileType == 3 && count > 0) {
-        gpx = std::make_unique<TGPX>("Track" + formatDateTime("mmdd_hhnn", CDSTervin.at(0).gpsDateTime()));
-        gpx->streamTo(out);
-    } else if (FileType == 3) {
-        gpx = std::make_unique<TGPX>("Track");
+    if (FileType == 3) {
+        // The track is named after the first record of the view.
+        const std::string stamp = count > 0 ? formatDateTime("mmdd_hhnn", CDSTervin.at(0).gpsDateTime()) : "";
+        gpx = std::make_unique<TGPX>("Track" + stamp);
         gpx->streamTo(out);
     } else if (FileType == 4) {
         nmea = std::make_unique<TNMEA>();

@@ -4,9 +4,10 @@ namespace corvanta {
 
 TreeNode* FindChildNode(const TreeNodes& tree, TreeNode* parent, const std::string& text)
 {
-    for (TreeNode* n = parent ? parent->firstChild() : tree.firstRoot(); n; n = n->nextSibling())
+    // In sibling order, first match wins.
+    for (const auto& n : parent ? parent->children() : tree.roots())
         if (n->text() == text)
-            return n;
+            return n.get();
     return nullptr;
 }
 

@@ -1,11 +1,9 @@
 #include "DataModuleTervin.h"
 #include "StoreTestUtil.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <sys/stat.h>
 
 using namespace corvanta;

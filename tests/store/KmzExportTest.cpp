@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
+#include <map>
 
 using namespace corvanta;
 using corvanta::test::countOf;
