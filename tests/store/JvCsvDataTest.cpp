@@ -115,7 +115,8 @@ TEST(JvCsvData, LineLengthLimit)
         ds.OpenCsvFile(dir.write("long.tlg", std::string(kLine) + "\r\n" + tooLong + "\r\n"));
         FAIL() << "a line of 16383 characters must fail";
     } catch (const EJvCsvDataSetError& e) {
-        EXPECT_EQ(std::string(e.what()), "CSV string is too long: " + tooLong.substr(0, 40) + "...");
+        EXPECT_EQ(std::string(e.what()),
+                  "CSV string is too long: " + tooLong.substr(0, 40) + "...");
     }
     EXPECT_FALSE(ds.Active());
     EXPECT_EQ(ds.CsvRecordCount(), 0);
@@ -143,11 +144,52 @@ TEST(JvCsvData, FileNames)
         ds.OpenCsvFile("");
         FAIL();
     } catch (const EJvCsvDataSetError& e) {
-        EXPECT_STREQ(e.what(), "TableName not specified: LoadFromFile = True, so a TableName is required");
+        EXPECT_STREQ(e.what(),
+                     "TableName not specified: LoadFromFile = True, so a TableName is required");
     }
     EXPECT_THROW(ds.OpenCsvFile(dir.path()), EFOpenError);
     EXPECT_FALSE(ds.Active());
 
     ds.OpenCsvFile(dir.file("absent.tlg"));
     EXPECT_THROW(ds.SetFileName("other"), EJvCsvDataSetError);
+}
+
+TEST(JvCsvData, TextFieldsCutByCharacters)
+{
+    using namespace std::string_literals;
+    const std::string euro = "\xE2\x82\xAC";
+    std::string euros;
+    for (int i = 0; i < 300; ++i)
+        euros += euro;
+    std::string euros256;
+    for (int i = 0; i < 256; ++i)
+        euros256 += euro;
+    struct Case {
+        const char* name;
+        TrackField field;
+        std::string text, kept;
+    } cases[] = {
+        {"two-byte character", EW, "\xC3\xA9st", "\xC3\xA9"},
+        {"stray continuation bytes are one character each", NS, "\x80\x80\x80", "\x80"},
+        {"a cut-off sequence is one byte", EW,
+         "\xE4\xB8"
+         "A",
+         "\xE4"},
+        {"overlong form", NS, "\xC0\xAF", "\xC0"},
+        {"NUL kept", NS, "\0"s, "\0"s},
+        {"NUL then more", EW, "\0W"s, "\0"s},
+        {"invalid bytes in a long text", FILENAME, std::string(300, '\x80'),
+         std::string(256, '\x80')},
+        {"three-byte characters in a long text", PATH, euros, euros256},
+    };
+    for (const auto& c : cases) {
+        const TrackRecord r =
+            TJvCsvDataSet::ParseLine(std::string(static_cast<size_t>(c.field), ',') + c.text);
+        const std::string got = c.field == EW     ? std::string(r.ew())
+                                : c.field == NS   ? std::string(r.ns())
+                                : c.field == PATH ? r.path()
+                                                  : r.fileName();
+        EXPECT_EQ(got, c.kept) << c.name;
+        EXPECT_FALSE(r.isNull(c.field)) << c.name;
+    }
 }
