@@ -46,7 +46,8 @@ void TrackTable::close()
     changed();
 }
 
-void TrackTable::applyFilter(Accept accept, const std::function<void(const TrackRecord&)>& onAccepted)
+void TrackTable::applyFilter(Accept accept,
+                             const std::function<void(const TrackRecord&)>& onAccepted)
 {
     m_view.clear();
     for (uint32_t id : m_order) {
@@ -169,7 +170,10 @@ int TrackTable::insert(TrackRecord record)
     return position;
 }
 
-void TrackTable::disableControls() { ++m_controlsOff; }
+void TrackTable::disableControls()
+{
+    ++m_controlsOff;
+}
 
 void TrackTable::enableControls()
 {

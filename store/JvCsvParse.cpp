@@ -1,13 +1,20 @@
 #include "JvCsvParse.h"
 
-#include <charconv>
+#include "CheckedConvert.h"
+#include "NumberText.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace corvanta {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
@@ -85,7 +92,7 @@ std::string_view trimBlanks(std::string_view text)
     return text.substr(b, e - b);
 }
 
-std::string DequoteText(std::string_view text)
+std::string DequoteText(std::string_view text, bool backslash)
 {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return std::string(text);
@@ -93,11 +100,98 @@ std::string DequoteText(std::string_view text)
     out.reserve(text.size() - 2);
     const std::string_view inner = text.substr(1, text.size() - 2);
     for (size_t i = 0; i < inner.size(); ++i) {
-        out += inner[i];
-        if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
+        const char c = inner[i];
+        if (backslash) {
+            if (c == '\\' && i + 1 < inner.size()) {
+                const char next = inner[++i];
+                out += next == 'n'   ? '\n'
+                       : next == 'r' ? '\r'
+                       : next == 's' ? ' '
+                       : next == 't' ? '\t'
+                                     : next;
+            } else {
+                out += c;
+            }
+            continue;
+        }
+        out += c;
+        if (c == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
             ++i;
     }
     return out;
+}
+
+void throwNamedCsvError(const std::string& fileName, const std::string& message)
+{
+    throw EJvCsvDataSetError(fileName + ": " + message);
+}
+
+void throwTooManyColumns()
+{
+    throw ERangeError("JvCsvData - Internal Limit of MAXCOLUMNS (" +
+                      std::to_string(kMaxCsvColumns) + ") reached. CSV Data has too many columns");
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view WithoutLineEnds(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+void throwLineTooLong(std::string_view line)
+{
+    throw EJvCsvDataSetError("CSV string is too long: " + std::string(line.substr(0, 40)) + "...");
+}
+
+void SplitCsvLine(std::string_view line, char separator, bool backslash, CsvFieldStarts& fields)
+{
+    fields.start[0] = 0;
+    fields.count = 1;
+    bool inQuotes = false, escaped = false;
+    const size_t n = line.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (escaped) {
+            escaped = false;
+            continue;
+        }
+        if (inQuotes &&
+            ((backslash && c == '\\') || (c == '"' && i + 1 < n && line[i + 1] == '"'))) {
+            escaped = true;
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == separator && !inQuotes) {
+            if (fields.count == kMaxCsvColumns)
+                throwTooManyColumns();
+            fields.start[static_cast<size_t>(fields.count++)] = static_cast<uint16_t>(i + 1);
+        }
+    }
+}
+
+std::string_view CsvFieldText(std::string_view line, const CsvFieldStarts& fields, int i)
+{
+    if (i >= fields.count)
+        return {};
+    const size_t b = std::min<size_t>(fields.start[static_cast<size_t>(i)], line.size());
+    const size_t e =
+        i + 1 < fields.count
+            ? std::min<size_t>(fields.start[static_cast<size_t>(i) + 1] - 1u, line.size())
+            : line.size();
+    return trimBlanks(line.substr(b, e - std::min(b, e)));
 }
 
 bool TryFilteredTextToFloat(std::string_view text, double& value, char separator)
@@ -178,8 +272,8 @@ bool TryFilteredTextToFloat(std::string_view text, double& value, char separator
         withExponent = std::string(mantissa) + 'e' + std::to_string(exponent);
         r = std::from_chars(withExponent.data(), withExponent.data() + withExponent.size(), v);
     }
-    const char* expectedEnd =
-        withExponent.empty() ? mantissa.data() + mantissa.size() : withExponent.data() + withExponent.size();
+    const char* expectedEnd = withExponent.empty() ? mantissa.data() + mantissa.size()
+                                                   : withExponent.data() + withExponent.size();
     if (r.ec == std::errc::result_out_of_range) {
         // Too small rounds to zero; too large does not convert.
         if (decimalMagnitude(mantissa) + exponent > 0)
@@ -218,7 +312,8 @@ std::optional<int32_t> TryStrToInt(std::string_view text)
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hex = true;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -282,6 +377,41 @@ TDateTime HexTimeToDateTime(std::string_view text, int32_t correction)
     if (sum <= 0)
         return 0;
     return encodeDateTime(1970, 1, 1) + static_cast<double>(sum) / kSecondsPerDay;
+}
+
+std::string CsvFloatToStr(double value, char decimalSeparator)
+{
+    std::string text = floatToStr(value);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    return text;
+}
+
+std::string FormatCsvDate(TDateTime value)
+{
+    return formatDateTime("yyyy-mm-dd", value);
+}
+std::string FormatCsvTime(TDateTime value)
+{
+    return formatDateTime("hh:nn:ss", value);
+}
+std::string FormatCsvDateTime(TDateTime value)
+{
+    return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
+}
+
+std::optional<std::string> DateTimeToHexTime(TDateTime value, int32_t correction)
+{
+    const long double seconds = std::floor(
+        (static_cast<long double>(value) - encodeDateTime(1970, 1, 1)) * kSecondsPerDay + 0.0005L);
+    const auto whole = checkedTrunc<int64_t>(seconds);
+    if (!whole)
+        return std::nullopt;
+    const auto corrected = checkedTrunc<int32_t>(static_cast<long double>(*whole - correction));
+    if (!corrected)
+        return std::nullopt;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(*corrected));
+    return std::string(text);
 }
 
 } // namespace corvanta
