@@ -150,9 +150,10 @@ bool TJvCsvDataSet::LocateRow(std::string_view fieldNames, const std::vector<Csv
                 scratch = DequoteText(t, EnquoteBackslash);
                 t = scratch;
             }
-            return textMatches(leftChars(t, static_cast<size_t>(std::min(
-                                                def.size, static_cast<int>(kCsvRowCapacity)))),
-                               w.text);
+            // A text no longer in bytes than the field's size is within it in characters too.
+            const auto limit =
+                static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvRowCapacity)));
+            return textMatches(t.size() > limit ? leftChars(t, limit) : t, w.text);
         }
         const auto v = valueOf(row, *w.column, true);
         if (!v)

@@ -82,16 +82,6 @@ constexpr DatePart kTimeParts[] = {{2, 0, 23, ":-"}, {2, 0, 59, ":-"}, {2, 0, 59
 
 } // namespace
 
-std::string_view trimBlanks(std::string_view text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return text.substr(b, e - b);
-}
-
 std::string DequoteText(std::string_view text, bool backslash)
 {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"')
@@ -143,55 +133,9 @@ bool SameTextNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view WithoutLineEnds(std::string_view text)
-{
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 void throwLineTooLong(std::string_view line)
 {
     throw EJvCsvDataSetError("CSV string is too long: " + std::string(line.substr(0, 40)) + "...");
-}
-
-void SplitCsvLine(std::string_view line, char separator, bool backslash, CsvFieldStarts& fields)
-{
-    fields.start[0] = 0;
-    fields.count = 1;
-    bool inQuotes = false, escaped = false;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = line[i];
-        if (escaped) {
-            escaped = false;
-            continue;
-        }
-        if (inQuotes &&
-            ((backslash && c == '\\') || (c == '"' && i + 1 < n && line[i + 1] == '"'))) {
-            escaped = true;
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == separator && !inQuotes) {
-            if (fields.count == kMaxCsvColumns)
-                throwTooManyColumns();
-            fields.start[static_cast<size_t>(fields.count++)] = static_cast<uint16_t>(i + 1);
-        }
-    }
-}
-
-std::string_view CsvFieldText(std::string_view line, const CsvFieldStarts& fields, int i)
-{
-    if (i >= fields.count)
-        return {};
-    const size_t b = std::min<size_t>(fields.start[static_cast<size_t>(i)], line.size());
-    const size_t e =
-        i + 1 < fields.count
-            ? std::min<size_t>(fields.start[static_cast<size_t>(i) + 1] - 1u, line.size())
-            : line.size();
-    return trimBlanks(line.substr(b, e - std::min(b, e)));
 }
 
 bool TryFilteredTextToFloat(std::string_view text, double& value, char separator)
