@@ -83,7 +83,8 @@ public:
     int AutoBackupCount = 0;
     bool AlwaysEnquoteStrings = false;
     bool AlwaysEnquoteFloats = false;
-    bool StoreDefs = false;
+    bool StoreDefs = false; // switched on by every change of the definitions
+    bool HasStoredDefs() const { return StoreDefs && !m_columns.empty(); }
     // Called with the data set, two per-row numbers (always 0), the field name and its text:
     // before a stored row's field is converted (a changed text is kept in the row), and after a
     // field's text is written.

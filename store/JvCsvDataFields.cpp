@@ -91,7 +91,7 @@ const CsvColumn& TJvCsvDataSet::columnNamed(std::string_view name) const
 {
     const int i = FieldIndex(name);
     if (i < 0)
-        named("Field '" + std::string(name) + "' not found");
+        named("Unable to locate CSV file information for field " + std::string(name));
     return m_columns[static_cast<size_t>(i)];
 }
 

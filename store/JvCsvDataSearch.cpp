@@ -109,6 +109,8 @@ bool TJvCsvDataSet::LocateRow(std::string_view fieldNames, const std::vector<Csv
     };
     std::vector<Wanted> wanted;
     for (size_t i = 0; i < names.size(); ++i) {
+        if (FieldIndex(names[i]) < 0)
+            named("Field '" + std::string(names[i]) + "' not found");
         Wanted w{&columnNamed(names[i]), {}, {}};
         const CsvValue& v = values[i];
         if (const auto* s = std::get_if<std::string>(&v)) {

@@ -269,6 +269,13 @@ TEST(CsvDataSet, InsertPostAndDeleteUnderAUniqueKey)
              d.Post();
          },
          " - Key is not unique ", "abc"},
+        {"add an empty record at the cursor",
+         [](TJvCsvDataSet& d) {
+             d.SetRowNumber(1);
+             d.InternalAddRecord(nullptr, false);
+             EXPECT_EQ(d.RowText(1), ",");
+         },
+         "", "abc"},
         {"delete the last row",
          [](TJvCsvDataSet& d) {
              d.SetRowNumber(2);
@@ -358,7 +365,10 @@ TEST(CsvDataSet, LocateRow)
             EXPECT_EQ(ds->RowNumber(), c.row) << c.names;
         }
     }
-    EXPECT_THROW(ds->LocateRow("NOPE", V{bob}), EJvCsvDataSetError);
+    EXPECT_EQ(messageOf([&] { ds->LocateRow("NOPE", V{bob}); }),
+              ds->FileName() + ": Field 'NOPE' not found");
+    EXPECT_EQ(messageOf([&] { ds->ReadFieldValue("NOPE"); }),
+              ds->FileName() + ": Unable to locate CSV file information for field NOPE");
     ds->Close();
     EXPECT_FALSE(ds->LocateRow("NAME", V{bob}));
 }
