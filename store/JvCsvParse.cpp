@@ -73,6 +73,64 @@ int decimalMagnitude(std::string_view mantissa)
     return first < point ? static_cast<int>(point - first) - 1 : -static_cast<int>(first - point);
 }
 
+// Most number texts are a plain "[sign]digits[.digits]" of at most 15 digits, which the filter
+// keeps as they are. Such a mantissa and a power of ten up to 1e22 are exact doubles, so one
+// division gives the correctly rounded value, the same as the general reading below.
+bool plainDecimal(std::string_view text, char separator, double& value)
+{
+    constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '+' || text[0] == '-')
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (++digits > 15)
+                return false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == separator && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    const double v = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+// The log's own "yyyy/mm/dd hh:nn:ss" read in one step; nothing when the text has another shape,
+// which the general reading then takes.
+std::optional<TDateTime> fullDateTime(std::string_view t)
+{
+    if (t.size() != 19 || (t[4] != '/' && t[4] != '-') || (t[7] != '/' && t[7] != '-') ||
+        t[10] != ' ' || (t[13] != ':' && t[13] != '-') || (t[16] != ':' && t[16] != '-'))
+        return std::nullopt;
+    int v[6];
+    constexpr int kStarts[] = {0, 5, 8, 11, 14, 17};
+    for (int k = 0; k < 6; ++k) {
+        int value = 0;
+        for (int p = kStarts[k]; p < (k == 0 ? 4 : kStarts[k] + 2); ++p) {
+            if (!isDigit(t[static_cast<size_t>(p)]))
+                return std::nullopt;
+            value = value * 10 + (t[static_cast<size_t>(p)] - '0');
+        }
+        v[k] = value;
+    }
+    if (v[0] < 1900 || v[0] > 3999 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 ||
+        v[4] > 59 || v[5] > 59)
+        return 0.0;
+    return tryEncodeDateTime(v[0], v[1], v[2], v[3], v[4], v[5]).value_or(0);
+}
+
 constexpr DatePart kDateTimeParts[] = {
     {4, 1900, 3999, "/-"}, {2, 1, 12, "/-"}, {2, 1, 31, " "},
     {2, 0, 23, ":-"},      {2, 0, 59, ":-"}, {2, 0, 59, ""},
@@ -146,6 +204,8 @@ bool TryFilteredTextToFloat(std::string_view text, double& value, char separator
         separator = '.';
     if (text.find('.') != std::string_view::npos && text.find(separator) == std::string_view::npos)
         separator = '.';
+    if (plainDecimal(text, separator, value))
+        return true;
 
     // The kept characters, normalised for the reader: "." as separator. Two more for the zeros
     // that complete a trailing "-" or separator.
@@ -281,6 +341,8 @@ std::optional<int32_t> TryStrToInt(std::string_view text)
 
 TDateTime ParseCsvDateTime(std::string_view text)
 {
+    if (const auto v = fullDateTime(text))
+        return *v;
     int v[6];
     if (!readParts(text, kDateTimeParts, 6, 2, v))
         return 0;
