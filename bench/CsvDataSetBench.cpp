@@ -23,8 +23,8 @@ const std::vector<std::string>& lines()
         std::vector<std::string> v{"ID,NAME,PRICE,NOTE"};
         v.reserve(kRows + 1);
         for (int i = 0; i < kRows; ++i)
-            v.push_back(std::to_string(i) + ",name" + std::to_string(i) + "," + std::to_string(i % 1000) +
-                        ".25,\"a note, quoted\"");
+            v.push_back(std::to_string(i) + ",name" + std::to_string(i) + "," +
+                        std::to_string(i % 1000) + ".25,\"a note, quoted\"");
         return v;
     }();
     return all;
@@ -43,7 +43,10 @@ TJvCsvDataSet& dataSet()
     return *ds;
 }
 
-std::string outputName() { return "/tmp/corvanta-csv-bench-" + std::to_string(::getpid()) + ".csv"; }
+std::string outputName()
+{
+    return "/tmp/corvanta-csv-bench-" + std::to_string(::getpid()) + ".csv";
+}
 
 void BM_SaveCsvToFile(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "JvCsvParse.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,13 @@
 
 namespace corvanta {
 namespace {
+
+// The bytes that end a line or toggle the quotes.
+constexpr auto kLineSpecial = [] {
+    std::array<bool, 256> special{};
+    special['"'] = special['\n'] = special['\r'] = true;
+    return special;
+}();
 
 void stripLineEnds(std::string& line)
 {
@@ -95,10 +103,13 @@ bool TJvCsvStream::ReadLine(std::string& line, bool backslash)
         if (!backslash) {
             while (m_pos < m_have) {
                 const char c = m_buffer[m_pos];
-                if (c == '"')
-                    inQuotes = !inQuotes;
-                else if (!inQuotes && (c == '\n' || c == '\r'))
-                    break;
+                // One test for the ordinary bytes, nearly all of them.
+                if (kLineSpecial[static_cast<unsigned char>(c)]) {
+                    if (c == '"')
+                        inQuotes = !inQuotes;
+                    else if (!inQuotes)
+                        break;
+                }
                 ++m_pos;
             }
         } else {
