@@ -46,8 +46,7 @@ void TrackTable::close()
     changed();
 }
 
-void TrackTable::applyFilter(Accept accept,
-                             const std::function<void(const TrackRecord&)>& onAccepted)
+void TrackTable::applyFilter(Accept accept, const std::function<void(const TrackRecord&)>& onAccepted)
 {
     m_view.clear();
     for (uint32_t id : m_order) {
@@ -170,10 +169,7 @@ int TrackTable::insert(TrackRecord record)
     return position;
 }
 
-void TrackTable::disableControls()
-{
-    ++m_controlsOff;
-}
+void TrackTable::disableControls() { ++m_controlsOff; }
 
 void TrackTable::enableControls()
 {

@@ -47,18 +47,12 @@ public:
     int recNo() const { return m_view.empty() ? -1 : m_pos; } // 0-based
     void moveTo(int viewPosition);
     const TrackRecord& current() const;
-    const TrackRecord& at(int viewPosition) const
-    {
-        return m_records[m_view[static_cast<size_t>(viewPosition)]];
-    }
+    const TrackRecord& at(int viewPosition) const { return m_records[m_view[static_cast<size_t>(viewPosition)]]; }
     // Changes the current record through fn; its time may not change.
     void editCurrent(const std::function<void(TrackRecord&)>& fn);
 
     Bookmark bookmark() const;
-    bool bookmarkValid(Bookmark b) const
-    {
-        return b >= 0 && b < static_cast<Bookmark>(m_records.size());
-    }
+    bool bookmarkValid(Bookmark b) const { return b >= 0 && b < static_cast<Bookmark>(m_records.size()); }
     // Moves to the bookmarked record when the view holds it; false otherwise.
     bool gotoBookmark(Bookmark b);
 
@@ -67,14 +61,10 @@ public:
     int insert(TrackRecord record);
 
     // The identity of a record of this table (its bookmark).
-    uint32_t identityOf(const TrackRecord& r) const
-    {
-        return static_cast<uint32_t>(&r - m_records.data());
-    }
+    uint32_t identityOf(const TrackRecord& r) const { return static_cast<uint32_t>(&r - m_records.data()); }
     bool owns(const TrackRecord& r) const
     {
-        return !m_records.empty() &&
-               std::greater_equal<const TrackRecord*>()(&r, m_records.data()) &&
+        return !m_records.empty() && std::greater_equal<const TrackRecord*>()(&r, m_records.data()) &&
                std::less<const TrackRecord*>()(&r, m_records.data() + m_records.size());
     }
     // Changes whenever records are loaded, dropped or edited in place; derived caches compare it.

@@ -29,9 +29,6 @@ private:
 };
 
 // Interval below 1 (a setting of 0) keeps every record rather than dividing by zero.
-inline int32_t effectiveInterval(int32_t recordInterval)
-{
-    return recordInterval < 1 ? 1 : recordInterval;
-}
+inline int32_t effectiveInterval(int32_t recordInterval) { return recordInterval < 1 ? 1 : recordInterval; }
 
 } // namespace corvanta

@@ -65,8 +65,7 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     // Staged privately: nothing of the user's folder is zipped or removed by mistake.
     QTemporaryDir staging;
     if (!staging.isValid())
-        throw std::runtime_error("Cannot create a temporary folder: " +
-                                 staging.errorString().toStdString());
+        throw std::runtime_error("Cannot create a temporary folder: " + staging.errorString().toStdString());
     const fs::path stagingDir = staging.path().toStdString();
     const fs::path photoDir = stagingDir / "photos";
     const std::string documentFile = (stagingDir / (T + ".kml")).string();
@@ -100,10 +99,9 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         kmz.Speed = static_cast<int32_t>(roundHalfEven(r.speed()));
                         const std::string start = formatLogDateTime(r.gpsDateTime());
                         kmz.StartName = start;
-                        kmz.Name = start + " Altitude: " + kmz.Altitude.str() +
-                                   " Speed: " + std::to_string(kmz.Speed);
-                        kmz.TimeStamp =
-                            formatIsoDateTime(r.gpsDateTime() - TimeZoneDifferent / 24.0);
+                        kmz.Name = start + " Altitude: " + kmz.Altitude.str() + " Speed: " +
+                                   std::to_string(kmz.Speed);
+                        kmz.TimeStamp = formatIsoDateTime(r.gpsDateTime() - TimeZoneDifferent / 24.0);
                         kmz.PicName = fileName;
                         const fs::path photo = fs::path(r.path()) / fileName;
                         std::error_code ec;

@@ -21,8 +21,8 @@ TreeNode* AddTreePath(TreeNodes& tree, const std::vector<std::string>& texts, vo
             continue;
         }
         void* nodeData = i + 1 == texts.size() ? data : nullptr;
-        TreeNode* added =
-            current ? tree.addChild(current, texts[i], nodeData) : tree.addRoot(texts[i], nodeData);
+        TreeNode* added = current ? tree.addChild(current, texts[i], nodeData)
+                                  : tree.addRoot(texts[i], nodeData);
         added->stateIndex = added->level() + 1;
         if (sortParent && current)
             tree.sortChildren(current, false);

@@ -120,17 +120,16 @@ TreeNode* TreeNodes::nodeAt(int absoluteIndex) const
 int TreeNodes::absoluteIndex(const TreeNode* node) const
 {
     int index = 0;
-    std::function<bool(const std::vector<std::unique_ptr<TreeNode>>&)> walk =
-        [&](const auto& list) {
-            for (const auto& n : list) {
-                if (n.get() == node)
-                    return true;
-                ++index;
-                if (walk(n->m_children))
-                    return true;
-            }
-            return false;
-        };
+    std::function<bool(const std::vector<std::unique_ptr<TreeNode>>&)> walk = [&](const auto& list) {
+        for (const auto& n : list) {
+            if (n.get() == node)
+                return true;
+            ++index;
+            if (walk(n->m_children))
+                return true;
+        }
+        return false;
+    };
     return walk(m_roots) ? index : -1;
 }
 

@@ -160,8 +160,7 @@ void TdmTervin::accumulate(const TrackRecord& r)
 }
 
 double TdmTervin::pairDistance(const TrackRecord* previous, const TrackRecord& record,
-                               long double lat1, long double lon1, long double lat2,
-                               long double lon2)
+                               long double lat1, long double lon1, long double lat2, long double lon2)
 {
     const auto compute = [&] {
         return static_cast<double>(EllipsoidDistance(MesureUnit, lat1, lon1, lat2, lon2));
