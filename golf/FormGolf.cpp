@@ -8,6 +8,7 @@
 #include "CourseImage.h"
 #include "CourseValidation.h"
 #include "CurrentFolder.h"
+#include "DisplayText.h"
 #include "GolfStatusBar.h"
 #include "HexView.h"
 #include "PortChoice.h"
@@ -171,7 +172,7 @@ void TFrmGolf::loadClubList() {
     runGuarded([this] {
         const std::string file = m_golfAppPath.toStdString() + "/" + ClubListFileName;
         for (const std::string& club : golf::loadClubList(file))
-            scbbClub->addItem(QString::fromStdString(club));
+            scbbClub->addItem(displayText(club));
     });
     scbbClub->setCurrentIndex(-1);
 }
