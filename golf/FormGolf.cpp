@@ -145,6 +145,12 @@ void TFrmGolf::connectTransfer() {
             QStringLiteral("Transfer Completed!"), QMessageBox::Ok, QMessageBox::Ok);
     });
     connect(t, &GolfTransfer::failed, this, [](const QString& message) { showError(message); });
+    // A stopped transfer must not look like a finished one.
+    connect(t, &GolfTransfer::stoppedUnanswered, this, [this] {
+        setStatus(QStringLiteral("Device did not answer."));
+        sprgrsbr1->setValue(0);
+        slblSent->setText(QStringLiteral("0"));
+    });
 }
 
 void TFrmGolf::gridChanged() {
