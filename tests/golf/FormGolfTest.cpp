@@ -344,6 +344,8 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer) {
             QTest::keyClick(&form, Qt::Key_Escape);
         waitUntil([&] { return !link.isOpen(); }, 2000);
         EXPECT_EQ(status(form, 2), "Device did not answer.");
+        EXPECT_LE(form.fontMetrics().horizontalAdvance(status(form, 2)) + 4,
+                  form.stsbrStatus->panelWidth(2)); // whole in its panel
         EXPECT_FALSE(link.isOpen());
         EXPECT_EQ(form.sprgrsbr1->value(), 0);
         EXPECT_EQ(form.slblSent->text(), "0");
