@@ -279,7 +279,8 @@ TEST_F(FormGolfTest, WriteRunsTheExchangeAndReleasesEveryControl) {
     EXPECT_EQ(status(form, 2), "Transfering..");
     const QByteArray image =
         QByteArray::fromStdString(readWholeFile(m_dir.filePath("temp.bin").toStdString()));
-    QTRY_COMPARE_WITH_TIMEOUT(link.written.size(), 8 + image.size(), 5000);
+    // QTRY_* would only return from the test on a time-out, unseen by GoogleTest.
+    ASSERT_TRUE(waitUntil([&] { return link.written.size() == 8 + image.size(); }, 5000));
     EXPECT_EQ(link.written.mid(8), image);
     EXPECT_EQ(form.slblSent->text(), "33024");
     EXPECT_EQ(form.sprgrsbr1->value(), form.sprgrsbr1->maximum());
