@@ -32,33 +32,38 @@ run() {
     cd "$1"
     "$2" & pid=$!
     trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
-    # The window that answers to a title, once it is there.
+    # The window that answers to a title, once it is there (within $2 tenths of a second).
     window() {
-      for _ in $(seq 1 100); do
+      for _ in $(seq 1 "$2"); do
         id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && {
           echo "$id"
           return 0
         }
         kill -0 $pid 2>/dev/null || { echo "smoke: the program ended early" >&2; return 1; }
-        sleep 0.2
+        sleep 0.1
       done
-      echo "smoke: no window \"$1\" within 20 s" >&2
       return 1
     }
-    main=$(window "Corvanta 1\.1\.1\.42") || exit 1
+    main=$(window "Corvanta 1\.1\.1\.42" 200) || { echo "smoke: no main window" >&2; exit 1; }
     sleep 1 # let it paint
     if [ "$4" = load ]; then
-      xdotool windowfocus "$main"
-      sleep 0.3
-      xdotool key Return # Download
-      dialog=$(window Parameters) || exit 1
+      # A key sent before the window takes the focus is lost: send it again until it acts.
+      for _ in 1 2 3 4 5; do
+        xdotool windowfocus "$main"
+        sleep 0.3
+        xdotool key Return # Download
+        dialog=$(window Parameters 40) && break
+      done
+      [ -n "${dialog:-}" ] || { echo "smoke: Enter opened no parameters dialog" >&2; exit 1; }
       sleep 0.5
-      xdotool windowfocus "$dialog"
-      sleep 0.2
-      xdotool key Escape # the download goes on however the dialog closes
-      for _ in $(seq 1 50); do
-        [ -s gps_log.tlg ] && break
+      for _ in 1 2 3 4 5; do
+        xdotool windowfocus "$dialog" 2>/dev/null || break
         sleep 0.2
+        xdotool key Escape # the download goes on however the dialog closes
+        for _ in $(seq 1 40); do
+          [ -s gps_log.tlg ] && break 2
+          sleep 0.1
+        done
       done
       sleep 1.5 # the tree and the grid fill
     fi

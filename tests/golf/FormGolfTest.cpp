@@ -321,7 +321,8 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer) {
         Stop stop;
     } cases[] = {
         {"silence after the first reply", {1000, 100, 0, 0}, "$OK!\r\n", 4, Stop::Silence},
-        {"silence after the image", {1000, 100, 0, 0}, "$OK!\r\n$FINISH\r\n$OK!\r\n", 8 + 33024,
+        // Long enough a silence that a busy machine does not seem silent between two bytes.
+        {"silence after the image", {1000, 1000, 0, 0}, "$OK!\r\n$FINISH\r\n$OK!\r\n", 8 + 33024,
          Stop::Silence},
         {"Escape while sending", {1000, 5000, 1, 1}, "$OK!\r\n$FINISH\r\n$OK!\r\n", 8 + 20,
          Stop::Escape},
@@ -343,7 +344,7 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer) {
         EXPECT_GE(highest, c.writtenBeforeStop - 8); // what the counter showed before the stop
         if (c.stop == Stop::Escape)
             QTest::keyClick(&form, Qt::Key_Escape);
-        waitUntil([&] { return !link.isOpen(); }, 2000);
+        waitUntil([&] { return !link.isOpen(); }, 5000);
         EXPECT_EQ(status(form, 2), "Device did not answer.");
         EXPECT_LE(form.fontMetrics().horizontalAdvance(status(form, 2)) + 4,
                   form.stsbrStatus->panelWidth(2)); // whole in its panel
