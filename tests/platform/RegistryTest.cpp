@@ -1,10 +1,17 @@
 #include "Registry.h"
 
+#include "FaultInjection.h"
+
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvanta;
 
@@ -17,6 +24,14 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+    std::vector<std::string> hiddenFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
+            if (e.path().filename().string().front() == '.')
+                names.push_back(e.path().filename().string());
+        return names;
     }
     QTemporaryDir m_dir;
 };
@@ -68,7 +83,8 @@ TEST_F(RegistryTest, ReadsCheckTypeAndSize)
 
 TEST_F(RegistryTest, DamagedFileIsAnErrorAndIsNeverRewritten)
 {
-    const std::string damaged = "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n\"A\"=dword:12\r\n";
+    const std::string damaged =
+        "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n\"A\"=dword:12\r\n";
     {
         std::ofstream out(Registry(RegistryRoot::LocalMachine).filePath(), std::ios::binary);
         out << damaged;
@@ -77,4 +93,126 @@ TEST_F(RegistryTest, DamagedFileIsAnErrorAndIsNeverRewritten)
     EXPECT_THROW(reg.keyExists("K"), RegistryError);
     EXPECT_THROW(reg.openKey("K", true), RegistryError);
     EXPECT_EQ(fileText(RegistryRoot::LocalMachine), damaged);
+}
+
+TEST_F(RegistryTest, WriteThatFailsPartWayKeepsTheOldSettings)
+{
+    Registry reg(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
+    reg.writeInteger("RecordInterval", 5);
+    const std::string before = fileText(RegistryRoot::CurrentUser);
+    try {
+        const test::FileSizeLimit limit(1024);
+        reg.writeString("GoogleEarthPath", std::string(8000, 'x'));
+        ADD_FAILURE() << "a write past the size limit reported success";
+    } catch (const RegistryError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write the settings file \"" + reg.filePath() + "\": File too large");
+    }
+    EXPECT_EQ(fileText(RegistryRoot::CurrentUser), before);
+    EXPECT_EQ(reg.readInteger("RecordInterval"), 5);
+    EXPECT_EQ(hiddenFiles(), std::vector<std::string>{}) << "no temporary file is left";
+}
+
+TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
+{
+    const std::string file = Registry(RegistryRoot::LocalMachine).filePath();
+    const std::string content =
+        "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n\"A\"=dword:00000001\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no read permission",
+         [&] {
+             std::ofstream(file, std::ios::binary) << content;
+             ::chmod(file.c_str(), 0200);
+         },
+         "Permission denied"},
+        {"a folder", [&] { std::filesystem::create_directory(file); }, "It is not a regular file"},
+        {"a named pipe", [&] { ::mkfifo(file.c_str(), 0600); }, "It is not a regular file"},
+        {"a dangling link", [&] { std::filesystem::create_symlink(file + ".gone", file); },
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        struct stat made {};
+        ASSERT_EQ(::lstat(file.c_str(), &made), 0);
+        {
+            const test::WithoutAccessOverride asAnyUser;
+            const std::string message =
+                "Cannot read the settings file \"" + file + "\": " + c.reason;
+            Registry reg(RegistryRoot::LocalMachine);
+            for (const auto& step : std::vector<std::function<void()>>{
+                     [&] { reg.keyExists("K"); },
+                     [&] { reg.openKey("K", true); },
+                     [&] { reg.createKey("Other"); },
+                 }) {
+                try {
+                    step();
+                    ADD_FAILURE() << "no error";
+                } catch (const RegistryError& e) {
+                    EXPECT_EQ(std::string(e.what()), message);
+                }
+            }
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, made.st_mode) << "the entry is left as it was";
+        EXPECT_EQ(after.st_ino, made.st_ino);
+        EXPECT_FALSE(std::filesystem::exists(file + ".gone"));
+        if (S_ISREG(after.st_mode)) {
+            ::chmod(file.c_str(), 0600);
+            EXPECT_EQ(fileText(RegistryRoot::LocalMachine), content);
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(RegistryTest, TwoCopiesWritingAtOnceKeepEachOthersValues)
+{
+    constexpr int kWrites = 100;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // Each copy writes values of its own; every write reads, changes and saves the whole file.
+    auto writeMany = [](const char* prefix) {
+        Registry reg(RegistryRoot::CurrentUser);
+        if (!reg.openKey("Software\\Corvanta", true))
+            return false;
+        for (int i = 0; i < kWrites; ++i)
+            reg.writeInteger(prefix + std::to_string(i), i);
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char start;
+        bool ok = ::read(go[0], &start, 1) == 1;
+        try {
+            ok = ok && writeMany("child");
+        } catch (...) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    const bool parentOk = writeMany("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_TRUE(parentOk);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Registry reg(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reg.openKey("Software\\Corvanta", false));
+    int missing = 0;
+    for (const char* prefix : {"child", "parent"})
+        for (int i = 0; i < kWrites; ++i)
+            missing += reg.valueExists(prefix + std::to_string(i)) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(reg.valueNames().size(), 2u * kWrites);
 }
