@@ -1,0 +1,138 @@
+// Saving a course file and the transfer image "temp.bin": a save that fails leaves the old file
+// whole and no temporary file behind, and only a regular file is replaced.
+#include "CourseFile.h"
+#include "CourseImage.h"
+#include "CurrentFolder.h"
+#include "FaultInjection.h"
+#include "FileErrors.h"
+#include "GolfTestGrid.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+
+using namespace corvanta;
+using namespace corvanta::golf;
+using namespace corvanta::golf::test;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> entriesOf(const QTemporaryDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// The two golf files, each saved from an empty course into a folder.
+struct Writer {
+    const char* fileName;
+    std::function<void(const std::string& folder)> save;
+};
+
+const Writer kWriters[] = {
+    {"course.csv",
+     [](const std::string& folder) { WriteGridCSV(emptyCourse(), folder + "/course.csv"); }},
+    {"temp.bin",
+     [](const std::string& folder) {
+         const std::string before = CurrentFolder::get();
+         CurrentFolder::set(folder);
+         try {
+             BuildGolfImage(emptyCourse(), {});
+         } catch (...) {
+             CurrentFolder::set(before);
+             throw;
+         }
+         CurrentFolder::set(before);
+     }},
+};
+
+} // namespace
+
+TEST(GolfFileWrite, ASaveThatFailsKeepsTheOldFile)
+{
+    struct Fault {
+        const char* what;
+        std::function<void(const std::string& target)> make;
+        bool sizeLimit;
+        const char* message; // %s: the target's name
+    };
+    const Fault faults[] = {
+        {"a size limit stops the write part-way",
+         [](const std::string& target) { std::ofstream(target) << "old"; }, true,
+         "Cannot write file \"%s\". File too large"},
+        {"a read-only file",
+         [](const std::string& target) {
+             std::ofstream(target) << "old";
+             ::chmod(target.c_str(), 0444);
+         },
+         false, "Cannot create file \"%s\". Permission denied"},
+        {"a named pipe", [](const std::string& target) { ::mkfifo(target.c_str(), 0600); }, false,
+         "Cannot create file \"%s\". It is a named pipe, not a regular file"},
+    };
+    for (const Writer& w : kWriters) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(std::string(w.fileName) + ", " + f.what);
+            QTemporaryDir dir;
+            const std::string folder = dir.path().toStdString();
+            const std::string target = folder + "/" + w.fileName;
+            f.make(target);
+            struct stat made {};
+            ASSERT_EQ(::stat(target.c_str(), &made), 0);
+            std::string message = f.message;
+            message.replace(message.find("%s"), 2, target);
+            try {
+                std::optional<corvanta::test::FileSizeLimit> limit;
+                if (f.sizeLimit)
+                    limit.emplace(1000);
+                w.save(folder);
+                ADD_FAILURE() << "no error";
+            } catch (const FileError& e) {
+                EXPECT_EQ(std::string(e.what()), message);
+            }
+            struct stat after {};
+            ASSERT_EQ(::stat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, made.st_ino) << "the old file stays in place";
+            EXPECT_EQ(after.st_mode, made.st_mode);
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_TRUE(readAll(target) == "old") << "the old file's bytes are kept";
+            }
+            EXPECT_EQ(entriesOf(dir), std::vector<std::string>{w.fileName})
+                << "no temporary file is left";
+        }
+    }
+}
+
+TEST(GolfFileWrite, ASaveReplacesTheFileALinkNames)
+{
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.fileName);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string real = folder + "/kept elsewhere";
+        std::ofstream(real) << "old";
+        ::chmod(real.c_str(), 0640);
+        ASSERT_EQ(::symlink(real.c_str(), (folder + "/" + w.fileName).c_str()), 0);
+        w.save(folder);
+        struct stat st {};
+        ASSERT_EQ(::lstat((folder + "/" + w.fileName).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_GT(st.st_size, 1000);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+}
