@@ -6,37 +6,22 @@
 #include "FaultInjection.h"
 #include "FileErrors.h"
 #include "GolfTestGrid.h"
+#include "TestFiles.h"
 
 #include <QTemporaryDir>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 
 using namespace corvanta;
 using namespace corvanta::golf;
 using namespace corvanta::golf::test;
+using corvanta::test::entriesOf;
+using corvanta::test::readAll;
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> entriesOf(const QTemporaryDir& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
-        names.push_back(e.path().filename().string());
-    return names;
-}
 
 // The two golf files, each saved from an empty course into a folder.
 struct Writer {
@@ -111,7 +96,7 @@ TEST(GolfFileWrite, ASaveThatFailsKeepsTheOldFile)
             if (S_ISREG(after.st_mode)) {
                 EXPECT_TRUE(readAll(target) == "old") << "the old file's bytes are kept";
             }
-            EXPECT_EQ(entriesOf(dir), std::vector<std::string>{w.fileName})
+            EXPECT_EQ(entriesOf(folder), std::vector<std::string>{w.fileName})
                 << "no temporary file is left";
         }
     }

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "FaultInjection.h"
+#include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -24,14 +25,6 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-    std::vector<std::string> hiddenFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_dir.path().toStdString()))
-            if (e.path().filename().string().front() == '.')
-                names.push_back(e.path().filename().string());
-        return names;
     }
     QTemporaryDir m_dir;
 };
@@ -111,7 +104,9 @@ TEST_F(RegistryTest, WriteThatFailsPartWayKeepsTheOldSettings)
     }
     EXPECT_EQ(fileText(RegistryRoot::CurrentUser), before);
     EXPECT_EQ(reg.readInteger("RecordInterval"), 5);
-    EXPECT_EQ(hiddenFiles(), std::vector<std::string>{}) << "no temporary file is left";
+    EXPECT_EQ(test::entriesOf(m_dir.path().toStdString()),
+              std::vector<std::string>{"HKEY_CURRENT_USER.reg"})
+        << "no temporary file or lock file is left";
 }
 
 TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
