@@ -19,7 +19,7 @@ using namespace corvanta;
 using namespace corvanta::golf;
 using namespace corvanta::golf::test;
 using corvanta::test::entriesOf;
-using corvanta::test::readAll;
+using corvanta::test::entryAt;
 
 namespace {
 
@@ -76,8 +76,7 @@ TEST(GolfFileWrite, ASaveThatFailsKeepsTheOldFile)
             const std::string folder = dir.path().toStdString();
             const std::string target = folder + "/" + w.fileName;
             f.make(target);
-            struct stat made {};
-            ASSERT_EQ(::stat(target.c_str(), &made), 0);
+            const auto made = entryAt(target);
             std::string message = f.message;
             message.replace(message.find("%s"), 2, target);
             try {
@@ -89,13 +88,7 @@ TEST(GolfFileWrite, ASaveThatFailsKeepsTheOldFile)
             } catch (const FileError& e) {
                 EXPECT_EQ(std::string(e.what()), message);
             }
-            struct stat after {};
-            ASSERT_EQ(::stat(target.c_str(), &after), 0);
-            EXPECT_EQ(after.st_ino, made.st_ino) << "the old file stays in place";
-            EXPECT_EQ(after.st_mode, made.st_mode);
-            if (S_ISREG(after.st_mode)) {
-                EXPECT_TRUE(readAll(target) == "old") << "the old file's bytes are kept";
-            }
+            EXPECT_EQ(entryAt(target), made) << "the old file stays whole";
             EXPECT_EQ(entriesOf(folder), std::vector<std::string>{w.fileName})
                 << "no temporary file is left";
         }

@@ -227,21 +227,14 @@ TEST_F(GpsDlTest, AFailedDownloadKeepsTheOldLog)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
-        struct stat made {};
-        ASSERT_EQ(::stat(target.c_str(), &made), 0);
+        const auto made = corvanta::test::entryAt(target);
         {
             std::optional<corvanta::test::FileSizeLimit> limit;
             if (c.sizeLimit)
                 limit.emplace(1000);
             EXPECT_EQ(download(), -1);
         }
-        struct stat after {};
-        ASSERT_EQ(::stat(target.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, made.st_ino) << "the old log stays in place";
-        EXPECT_EQ(after.st_mode, made.st_mode);
-        if (S_ISREG(after.st_mode)) {
-            EXPECT_EQ(log(), "old");
-        }
+        EXPECT_EQ(corvanta::test::entryAt(target), made) << "the old log stays whole";
         EXPECT_EQ(entriesOf(m_work), std::vector<std::string>{"gps_log.tlg"})
             << "no temporary file is left";
         std::filesystem::remove(target);

@@ -134,8 +134,7 @@ TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
-        struct stat made {};
-        ASSERT_EQ(::lstat(file.c_str(), &made), 0);
+        const auto made = test::entryAt(file);
         {
             const test::WithoutAccessOverride asAnyUser;
             const std::string message =
@@ -154,15 +153,8 @@ TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
                 }
             }
         }
-        struct stat after {};
-        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, made.st_mode) << "the entry is left as it was";
-        EXPECT_EQ(after.st_ino, made.st_ino);
+        EXPECT_EQ(test::entryAt(file), made) << "the entry is left as it was";
         EXPECT_FALSE(std::filesystem::exists(file + ".gone"));
-        if (S_ISREG(after.st_mode)) {
-            ::chmod(file.c_str(), 0600);
-            EXPECT_EQ(fileText(RegistryRoot::LocalMachine), content);
-        }
         std::filesystem::remove(file);
     }
 }
