@@ -23,9 +23,16 @@ std::mutex& fileMutex()
 // One read-modify-write of a settings file. Every write saves the whole file, so two running
 // copies take turns through the lock file beside it, or each would save over the other's
 // changes. change() returns whether the file is to be saved.
-template <class Change> auto changeSettings(const std::string& fileName, Change change)
+template <class Change> bool changeSettings(const std::string& fileName, Change change)
 {
     std::lock_guard lock(fileMutex());
+    {
+        // What changes nothing (a key that exists already) needs neither the lock nor a folder
+        // that may be written, so settings in a read-only folder still open.
+        RegistryFile unchanged = RegistryFile::load(fileName);
+        if (!change(unchanged))
+            return false;
+    }
     QDir().mkpath(QString::fromStdString(Registry::configFolder()));
     std::optional<FileLock> held;
     try {
@@ -34,7 +41,7 @@ template <class Change> auto changeSettings(const std::string& fileName, Change 
         throw RegistryError("Cannot write the settings file \"" + fileName + "\": " + e.what());
     }
     RegistryFile file = RegistryFile::load(fileName);
-    const auto result = change(file);
+    const bool result = change(file);
     if (result)
         file.save(fileName);
     return result;

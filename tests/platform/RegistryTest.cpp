@@ -159,6 +159,30 @@ TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
     }
 }
 
+TEST_F(RegistryTest, SettingsInAFolderThatMayNotBeWrittenStillOpen)
+{
+    Registry reg(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
+    reg.writeInteger("RecordInterval", 3);
+    const std::string folder = m_dir.path().toStdString();
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    {
+        const test::WithoutAccessOverride asAnyUser;
+        Registry again(RegistryRoot::LocalMachine);
+        EXPECT_TRUE(again.openKey("Software\\Corvanta", true));
+        EXPECT_EQ(again.readInteger("RecordInterval"), 3);
+        try {
+            again.writeInteger("RecordInterval", 4);
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot write the settings file \"" + reg.filePath() +
+                                                 "\": Permission denied");
+        }
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(reg.readInteger("RecordInterval"), 3);
+}
+
 TEST_F(RegistryTest, TwoCopiesWritingAtOnceKeepEachOthersValues)
 {
     constexpr int kWrites = 100;
