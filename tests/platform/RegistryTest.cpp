@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,25 +89,42 @@ TEST_F(RegistryTest, DamagedFileIsAnErrorAndIsNeverRewritten)
     EXPECT_EQ(fileText(RegistryRoot::LocalMachine), damaged);
 }
 
-TEST_F(RegistryTest, WriteThatFailsPartWayKeepsTheOldSettings)
+TEST_F(RegistryTest, AWriteThatFailsKeepsTheOldSettings)
 {
     Registry reg(RegistryRoot::CurrentUser);
     ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
     reg.writeInteger("RecordInterval", 5);
-    const std::string before = fileText(RegistryRoot::CurrentUser);
-    try {
-        const test::FileSizeLimit limit(1024);
-        reg.writeString("GoogleEarthPath", std::string(8000, 'x'));
-        ADD_FAILURE() << "a write past the size limit reported success";
-    } catch (const RegistryError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot write the settings file \"" + reg.filePath() + "\": File too large");
+    const std::string file = reg.filePath();
+    struct Case {
+        const char* what;
+        bool sizeLimit;
+        mode_t mode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a size limit stops the write part-way", true, 0644, "File too large"},
+        {"a read-only settings file", false, 0444, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const auto before = test::entryAt(file);
+        try {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(1024);
+            reg.writeString("GoogleEarthPath", std::string(8000, 'x'));
+            ADD_FAILURE() << "the write reported success";
+        } catch (const RegistryError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write the settings file \"" + file + "\": " + c.reason);
+        }
+        EXPECT_EQ(test::entryAt(file), before) << "the old settings stay whole";
+        EXPECT_EQ(reg.readInteger("RecordInterval"), 5);
+        EXPECT_EQ(test::entriesOf(m_dir.path().toStdString()),
+                  std::vector<std::string>{"HKEY_CURRENT_USER.reg"})
+            << "no temporary file or lock file is left";
     }
-    EXPECT_EQ(fileText(RegistryRoot::CurrentUser), before);
-    EXPECT_EQ(reg.readInteger("RecordInterval"), 5);
-    EXPECT_EQ(test::entriesOf(m_dir.path().toStdString()),
-              std::vector<std::string>{"HKEY_CURRENT_USER.reg"})
-        << "no temporary file or lock file is left";
 }
 
 TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
