@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "CurrentFolder.h"
+
 #include "FaultInjection.h"
 #include "TestFiles.h"
 
@@ -199,6 +201,36 @@ TEST_F(RegistryTest, SettingsInAFolderThatMayNotBeWrittenStillOpen)
     }
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(reg.readInteger("RecordInterval"), 3);
+}
+
+TEST_F(RegistryTest, ARelativeSettingsFolderIsTheSameWhateverFolderIsCurrent)
+{
+    // Named from the working folder, as a start script may name it; file dialogs then move the
+    // program's current folder elsewhere.
+    const auto relative =
+        std::filesystem::relative(m_dir.path().toStdString(), std::filesystem::current_path());
+    setenv("CORVANTA_CONFIG_DIR", relative.c_str(), 1);
+    QTemporaryDir elsewhere;
+    const std::string before = CurrentFolder::get();
+    // Deeper than the working folder, so that the relative name leads elsewhere from it.
+    const std::string deep = elsewhere.path().toStdString() + "/a/b/c/d/e/f/g/h/i/j/k/l/m/n";
+    std::filesystem::create_directories(deep);
+    CurrentFolder::set(deep);
+    Registry reg(RegistryRoot::CurrentUser);
+    try {
+        ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
+        reg.writeInteger("RecordInterval", 7);
+        EXPECT_EQ(reg.readInteger("RecordInterval"), 7);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    CurrentFolder::set(before);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(
+        reg.filePath(), m_dir.path().toStdString() + "/HKEY_CURRENT_USER.reg", ec))
+        << reg.filePath();
+    EXPECT_EQ(test::entriesOf(elsewhere.path().toStdString()), std::vector<std::string>{"a"});
+    EXPECT_TRUE(test::entriesOf(deep).empty());
 }
 
 TEST_F(RegistryTest, TwoCopiesWritingAtOnceKeepEachOthersValues)
