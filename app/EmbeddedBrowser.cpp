@@ -24,14 +24,18 @@ public:
         if (!m_view) {
             m_view = new QWebEngineView(this);
             layout()->addWidget(m_view);
+            connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
+            connect(m_view, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
         }
         m_view->load(QUrl(url));
     }
     QString url() const override { return m_url; }
+    bool busy() const override { return m_loading; }
 
 private:
     QWebEngineView* m_view = nullptr;
     QString m_url;
+    bool m_loading = false;
 };
 
 EmbeddedBrowser::Factory& factory()
