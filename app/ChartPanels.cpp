@@ -55,7 +55,7 @@ ChartStyle altitudeChartStyle()
 
 void AreaSeries::Clear()
 {
-    m_points.clear();
+    std::vector<QPointF>().swap(m_points); // the memory of a larger view goes too
     if (!updating())
         m_chart.redraw();
 }

@@ -39,6 +39,7 @@ public:
     }
     void BeginUpdate() override { ++m_updating; }
     void Clear() override;
+    void Reserve(size_t count) override { m_points.reserve(count); }
     void AddXY(TDateTime x, int32_t y) override;
     void EndUpdate() override;
     void Repaint() override;

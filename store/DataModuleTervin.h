@@ -43,8 +43,7 @@ public:
     void LogFiltering();
     void ListLandMark();
     void ResetParameters();
-    bool
-    CDSTervinFilterRecord(const TrackRecord& record); // accepts, and counts into the statistics
+    bool CDSTervinFilterRecord(const TrackRecord& record); // accepts, and counts into the statistics
     void JourneyStatistic(const TrackRecord& record);
     static long double EllipsoidDistance(int32_t unit, long double lat1, long double lon1,
                                          long double lat2, long double lon2);

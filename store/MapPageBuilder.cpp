@@ -53,13 +53,14 @@ void copyPhotograph(const std::string& source, const std::string& destination)
 // Both series leave update mode and are repainted, also when the build fails.
 class SeriesUpdate {
 public:
-    SeriesUpdate(ChartSeriesTarget& speed, ChartSeriesTarget& altitude)
+    SeriesUpdate(ChartSeriesTarget& speed, ChartSeriesTarget& altitude, int count)
         : m_speed(speed)
         , m_altitude(altitude)
     {
         for (ChartSeriesTarget* s : {&m_speed, &m_altitude}) {
             s->BeginUpdate();
             s->Clear();
+            s->Reserve(static_cast<size_t>(count));
         }
     }
     ~SeriesUpdate()
@@ -90,7 +91,7 @@ void TdmTervin::MakeGoogleMap()
     const std::string appPath = window.AppPath();
     const std::string photoFolder = appPath + "/TempPhoto";
 
-    SeriesUpdate update(window.SeriesSpeed(), window.SeriesAltitude());
+    SeriesUpdate update(window.SeriesSpeed(), window.SeriesAltitude(), count);
     window.SetGaugeProgress(0);
     window.SetGaugeRange(0, count);
 
@@ -138,6 +139,7 @@ void TdmTervin::MakeGoogleMap()
         }
     }
     window.SetGaugeProgress(count);
+    window.ProcessMessages();
     CDSTervin.last();
 
     const TrackRecord& last = CDSTervin.at(count - 1);

@@ -4,6 +4,7 @@
 // handle its events. The main window implements it; tests use a fake.
 #include "DateTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ public:
     virtual ~ChartSeriesTarget() = default;
     virtual void BeginUpdate() = 0;
     virtual void Clear() = 0;
+    // Room for count points: one allocation up front rather than a copy of every point
+    // already added whenever the series grows.
+    virtual void Reserve(size_t count) = 0;
     virtual void AddXY(TDateTime x, int32_t y) = 0;
     virtual void EndUpdate() = 0;
     virtual void Repaint() = 0;

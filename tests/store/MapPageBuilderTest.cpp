@@ -25,6 +25,7 @@ namespace {
 struct FakeSeries : ChartSeriesTarget {
     void BeginUpdate() override { ++updating; }
     void Clear() override { points.clear(); }
+    void Reserve(size_t count) override { points.reserve(count); }
     void AddXY(TDateTime x, int32_t y) override
     {
         EXPECT_GT(updating, 0) << "a point added outside update mode";
