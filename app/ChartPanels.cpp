@@ -4,7 +4,8 @@
 
 #include <QAreaSeries>
 #include <QBuffer>
-#include <QCategoryAxis>
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QImage>
 #include <QImageWriter>
 #include <QLineSeries>
@@ -28,6 +29,15 @@ QBrush patternBrush(const QColor& colour, const QColor& back)
 }
 
 constexpr int kDateLabels = 5;
+
+// The axis shows local date-times; a log time is one already, so it is placed as such.
+qreal axisTime(TDateTime value)
+{
+    const DateTimeParts p = decodeDateTime(value);
+    return static_cast<qreal>(
+        QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec))
+            .toMSecsSinceEpoch());
+}
 
 } // namespace
 
@@ -83,13 +93,14 @@ TrackChart::TrackChart(QWidget* parent)
     , m_upper(new QLineSeries(this))
     , m_lower(new QLineSeries(this))
     , m_area(new QAreaSeries(m_upper, m_lower))
-    , m_xAxis(new QCategoryAxis)
+    , m_xAxis(new QDateTimeAxis)
     , m_yAxis(new QValueAxis)
 {
     QChart* c = chart();
     c->legend()->hide();
     c->addSeries(m_area);
-    m_xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_xAxis->setFormat("yyyy/MM/dd HH:mm:ss");
+    m_xAxis->setTickCount(kDateLabels);
     m_yAxis->setLabelFormat("%i");
     c->addAxis(m_xAxis, Qt::AlignBottom);
     c->addAxis(m_yAxis, Qt::AlignLeft);
@@ -187,22 +198,15 @@ void TrackChart::redraw()
     m_yAxis->setRange(yMin, yMax);
     m_yAxis->applyNiceNumbers();
 
-    for (const QString& label : m_xAxis->categoriesLabels())
-        m_xAxis->remove(label);
-    m_xAxis->setRange(xMin, xMax);
-    m_xAxis->setStartValue(xMin - (xMax - xMin) / 1000);
-    QString previous;
-    for (int k = 0; k < kDateLabels; ++k) {
-        const double x = xMin + (xMax - xMin) * k / (kDateLabels - 1);
-        const QString label = QString::fromStdString(formatLogDateTime(x));
-        if (label != previous) // labels of an axis are unique
-            m_xAxis->append(label, x);
-        previous = label;
-    }
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime(xMin))),
+                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime(xMax))));
 
     const double base = m_fromZero ? 0.0 : m_yAxis->min();
-    m_lower->replace(QList<QPointF>{{xMin, base}, {xMax, base}});
-    m_upper->replace(reduced(points, m_drawnColumns));
+    m_lower->replace(QList<QPointF>{{axisTime(xMin), base}, {axisTime(xMax), base}});
+    QList<QPointF> drawn = reduced(points, m_drawnColumns);
+    for (QPointF& p : drawn)
+        p.setX(axisTime(p.x()));
+    m_upper->replace(drawn);
 }
 
 void TrackChart::saveBitmap(const QString& fileName)

@@ -11,7 +11,7 @@
 #include <vector>
 
 class QAreaSeries;
-class QCategoryAxis;
+class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
 
@@ -79,7 +79,7 @@ private:
     QLineSeries* m_upper;
     QLineSeries* m_lower;
     QAreaSeries* m_area;
-    QCategoryAxis* m_xAxis;
+    QDateTimeAxis* m_xAxis;
     QValueAxis* m_yAxis;
     bool m_fromZero = false;
     int m_drawnColumns = 0;
