@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeView>
+#include <atomic>
+#include <thread>
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -180,6 +182,25 @@ TEST_F(MapCommandsTest, AFailedBuildOrExportGivesTheWindowBack)
         EXPECT_TRUE(browser->visited.isEmpty());
         QDir(inWork(blocked)).removeRecursively();
     }
+}
+
+TEST_F(MapCommandsTest, NoBuildWhileTheKmzWorkerOwnsTheView)
+{
+    openLog();
+    std::atomic<bool> release = false;
+    dmTervin->JvThread2.onExecute = [&release] {
+        while (!release)
+            std::this_thread::yield();
+    };
+    FrmMain->JvProgressDialog2Show();
+    FrmMain->ButtonGMap->click();
+    release = true;
+    dmTervin->JvThread2.waitFor();
+    EXPECT_FALSE(QFile::exists(inWork("gmap.html")));
+    EXPECT_EQ(FrmMain->SeriesSpeed->count(), 0u);
+    settle(); // the finish handler has run: the view is the window's again
+    FrmMain->ButtonGMap->click();
+    EXPECT_TRUE(QFile::exists(inWork("gmap.html")));
 }
 
 TEST_F(MapCommandsTest, PanelButtonsBringTheirPanelToTheFront)
