@@ -19,6 +19,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -42,20 +43,6 @@ public:
             info.block(true);
     }
     QStringList requests;
-};
-
-class RecordingPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    QStringList errors;
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                  int line, const QString& source) override
-    {
-        if (level == ErrorMessageLevel)
-            errors << QString("%1:%2: %3").arg(source).arg(line).arg(message);
-    }
 };
 
 QString readText(const QString& name)
@@ -98,40 +85,40 @@ const char* const kPhotoLog = "2009/05/12 08:00:00,151.2,W,33.86,S,10,3.5,2,1,,,
 TEST_F(MapPageTest, PageRunsInTheBrowserEngine)
 {
     ConnectionCheck::install(std::make_unique<Connected>());
-    start();
-    openLog(kPhotoLog);
-    FrmMain->ButtonGMap->click();
-    ASSERT_TRUE(FrmMain->MapIsCurrent);
-
-    QWebEngineProfile profile; // off the record
+    EmbeddedBrowser::setFactory({}); // the program's own browser
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     OfflineInterceptor interceptor;
-    profile.setUrlRequestInterceptor(&interceptor);
+    profile->setUrlRequestInterceptor(&interceptor);
     QWebEngineScript standIn;
     standIn.setName("map service stand-in");
     standIn.setSourceCode(readText(CORVANTA_TEST_DATA "/map-service-standin.js"));
     ASSERT_FALSE(standIn.sourceCode().isEmpty());
     standIn.setInjectionPoint(QWebEngineScript::DocumentCreation);
     standIn.setWorldId(QWebEngineScript::MainWorld);
-    profile.scripts()->insert(standIn);
-    RecordingPage page(&profile);
-    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    // So that the service's address reaches the interceptor, which keeps it off the network.
-    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-    page.load(QUrl(FrmMain->MapUrl));
+    profile->scripts()->insert(standIn);
+
+    start();
+    openLog(kPhotoLog);
+    FrmMain->ButtonGMap->click();
+    ASSERT_TRUE(FrmMain->MapIsCurrent);
+    auto* view = FrmMain->EmbeddedWB1->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(FrmMain->EmbeddedWB1->url(), FrmMain->MapUrl);
+    auto* page = view->page();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     ASSERT_TRUE(loaded.wait(20000));
     EXPECT_TRUE(loaded.first().first().toBool());
 
-    // The track line arrives once "gmap.gpx" has been read.
+    // Uncaught errors of the page's script reach the stand-in's error listener. The track line
+    // arrives once "gmap.gpx" has been read.
     const QString state = "JSON.stringify({v: window.__standin})";
     QJsonObject recorded;
     for (int i = 0; i < 100; ++i) {
-        recorded = evaluate(page, state).toObject();
+        recorded = evaluate(*page, state).toObject();
         if (!recorded.value("polylines").toArray().isEmpty())
             break;
         QTest::qWait(50);
     }
-    EXPECT_TRUE(page.errors.isEmpty()) << page.errors.join("\n").toStdString();
     EXPECT_EQ(recorded.value("errors").toArray(), QJsonArray());
     EXPECT_EQ(recorded.value("requests").toArray(), QJsonArray({"gmap.gpx"}));
     EXPECT_EQ(recorded.value("controls").toInt(), 4);
