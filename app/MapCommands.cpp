@@ -200,6 +200,10 @@ void TFrmMain::DeleteAllFilesWithinDirectory(const QString& folder)
         fllst1->clear();
         fllst1->addItems(QDir(folder).entryList(QDir::Files, QDir::Name));
     };
+    if (!QFileInfo(folder).isDir()) {
+        fllst1->clear(); // nothing to list; the current folder stays where it is
+        return;
+    }
     CurrentFolder::set(folder.toStdString());
     list();
     for (int i = 0; i < fllst1->count(); ++i)

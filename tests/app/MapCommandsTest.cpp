@@ -234,8 +234,10 @@ TEST_F(MapCommandsTest, EmptyingAFolderKeepsItsSubfolders)
         EXPECT_EQ(FrmMain->fllst1->count(), 0);
         EXPECT_EQ(CurrentFolder::get(), folder.toStdString());
     }
-    FrmMain->DeleteAllFilesWithinDirectory(inWork("missing")); // lists nothing, deletes nothing
+    // A missing folder lists nothing and does not become the current folder.
+    FrmMain->DeleteAllFilesWithinDirectory(inWork("missing"));
     EXPECT_EQ(FrmMain->fllst1->count(), 0);
+    EXPECT_EQ(CurrentFolder::get(), folder.toStdString());
 }
 
 TEST_F(MapCommandsTest, ChartsSavedAsBitmapFiles)
