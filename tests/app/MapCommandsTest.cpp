@@ -184,6 +184,33 @@ TEST_F(MapCommandsTest, AFailedBuildOrExportGivesTheWindowBack)
     }
 }
 
+TEST_F(MapCommandsTest, ChartsKeepEveryPointAndDrawFew)
+{
+    QByteArray log;
+    for (int i = 0; i < 20000; ++i)
+        log += QString("2009/05/%1 %2:%3:%4,121.5,E,25.0,N,%5,%6,2,1,,,\r\n")
+                   .arg(12 + i / 86400)
+                   .arg(i / 3600 % 24, 2, 10, QChar('0'))
+                   .arg(i / 60 % 60, 2, 10, QChar('0'))
+                   .arg(i % 60, 2, 10, QChar('0'))
+                   .arg(i == 12345 ? 9000 : i % 50)
+                   .arg(i % 90)
+                   .toLatin1();
+    openLog(log);
+    FrmMain->ButtonGMap->click();
+    for (QPushButton* button : {FrmMain->ButtonSpeed, FrmMain->ButtonAltitude}) {
+        button->click();
+        settle();
+    }
+    for (TrackChart* chart : {FrmMain->ChartSpeed, FrmMain->ChartAltitude}) {
+        SCOPED_TRACE(chart->objectName().toStdString());
+        EXPECT_EQ(chart->series().count(), 20000u);
+        EXPECT_GT(chart->drawnPointCount(), 100);
+        EXPECT_LE(chart->drawnPointCount(), 2 * chart->width());
+    }
+    EXPECT_EQ(FrmMain->SeriesAltitude->point(12345).y(), 9000);
+}
+
 TEST_F(MapCommandsTest, NoBuildWhileTheKmzWorkerOwnsTheView)
 {
     openLog();
