@@ -1,5 +1,6 @@
 // The main window's controls as designed: what is visible, what is hidden, names and hints.
 #include "CaptionedButtons.h"
+#include "ChartPanels.h"
 #include "EmbeddedBrowser.h"
 #include "Glyphs.h"
 #include "ImageBox.h"
@@ -8,7 +9,6 @@
 #include "TrackGridModel.h"
 #include "mainForm.h"
 
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -330,11 +330,11 @@ void TFrmMain::buildViews()
     EmbeddedWB1->setObjectName("EmbeddedWB1");
     mapLayout->addWidget(EmbeddedWB1);
 
-    auto chartPanel = [this](const char* panelName, const char* chartName, QWidget*& chart) {
+    auto chartPanel = [this](const char* panelName, const char* chartName, TrackChart*& chart) {
         QWidget* p = panel(viewStack, panelName);
         auto* l = new QVBoxLayout(p);
         l->setContentsMargins(0, 0, 0, 0);
-        chart = make<QChartView>(p, chartName);
+        chart = make<TrackChart>(p, chartName);
         l->addWidget(chart);
         return p;
     };

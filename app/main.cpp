@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -20,6 +21,9 @@ namespace {
 
 int ProgramMain(int argc, char** argv)
 {
+    // The browser engine's sandbox refuses to start as root (CI machines, containers).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The browser engine shares its graphics context with the windows; it must be said first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

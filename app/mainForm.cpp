@@ -148,6 +148,7 @@ void TFrmMain::connectHandlers()
                     dmTervin->CDSTervin.moveTo(current.row());
             });
     connect(TreeView1, &QTreeView::clicked, this, guarded([this] { TreeView1Click(); }));
+    connectMapHandlers();
 }
 
 void TFrmMain::showSelectedNode()

@@ -15,6 +15,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QListWidget;
+class QMenu;
+class QAction;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -31,6 +33,8 @@ class EmbeddedBrowser;
 class ImageBox;
 class JourneyTreeModel;
 class ProgressDialog;
+class AreaSeries;
+class TrackChart;
 class TdmTervin;
 class TrackGridModel;
 
@@ -63,11 +67,25 @@ public:
     void JvProgressDialog2Show();
     void JvProgressDialog2Progress(bool& continueFlag);
     void LoadLanguageFile();
+    // Map, chart and summary panels.
+    void ButtonGMapClick();
+    void ButtonSpeedClick();
+    void ButtonAltitudeClick();
+    void ButtonSummaryClick();
+    void ShowGoogleMap();
+    bool ConnectToInternet();
+    void DeleteAllFilesWithinDirectory(const QString& folder);
+    void EmbeddedWB1NavigateComplete2(QObject* sender, QObject* browser, const QString& url);
+    void EmbeddedWB1CommandStateChange(QObject* sender, int command, bool enabled);
+    void Saveas1Click();
+    void Saveas2Click();
 
     // The work folder: the current folder when the window was made.
     const std::string& AppPath() const { return m_appPath; }
     uint16_t LanguageId = 0;
     bool MapIsCurrent = false;
+    int32_t MapNodeIndex = -1; // absolute index of the node of the page last shown
+    QString MapUrl;
     TreeNodes& treeNodes() { return m_treeNodes; }
     JourneyTreeModel& treeModel() { return *m_treeModel; }
     TrackGridModel& gridModel() { return *m_gridModel; }
@@ -127,9 +145,15 @@ public:
     QWidget* spnlGoogleMap;
     EmbeddedBrowser* EmbeddedWB1;
     QWidget* spnlSpeed;
-    QWidget* ChartSpeed;
+    TrackChart* ChartSpeed;
+    AreaSeries* SeriesSpeed;
+    QMenu* PopupMenu1;
+    QAction* Saveas1;
     QWidget* spnlAltitude;
-    QWidget* ChartAltitude;
+    TrackChart* ChartAltitude;
+    AreaSeries* SeriesAltitude;
+    QMenu* PopupMenu2;
+    QAction* Saveas2;
     QWidget* spnlSummary;
     QLabel* LabelMemoryUsage;
     QLabel* LabelTotalDistance;
@@ -181,6 +205,8 @@ private:
     void buildSummary(QWidget* panel);
     void buildPhotoPanel();
     void connectHandlers();
+    void connectMapHandlers();
+    void saveChart(TrackChart* chart, const QString& proposedName);
     void setFilteringImage(int image);
     void bringGridToFront();
     // Turns the text of a mode node back into its mode; keeps current when none matches.

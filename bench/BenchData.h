@@ -3,7 +3,16 @@
 #include <cstddef>
 #include <string>
 
+namespace corvanta {
+class TdmTervin;
+}
+
 namespace corvanta::bench {
+
+// The benchmark log loaded once, every journey record in the view, every record exported.
+TdmTervin& benchView();
+// A folder of that name in the temporary folder, made on first use.
+std::string benchOutFolder(const std::string& name);
 
 // $CORVANTA_BENCH_TLG, else /tmp/big.tlg.
 std::string benchLogFile();

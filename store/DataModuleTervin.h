@@ -4,6 +4,7 @@
 #include "ClientDataSet.h"
 #include "DateTime.h"
 #include "JvCsvData.h"
+#include "MapTarget.h"
 #include "Registry.h"
 #include "TreeNodes.h"
 #include "WorkerThread.h"
@@ -63,6 +64,12 @@ public:
     std::function<void(const std::string&)> openWithAssociatedProgram;
     // The archive the last KMZ run wrote, empty when it failed.
     std::string LastKmzArchive;
+
+    // The map page "gmap.html" of the view in the work folder, its photo copies in "TempPhoto"
+    // and the chart points, in one pass; mapTarget is the window it works on. Needs an open view
+    // with at least one record.
+    void MakeGoogleMap();
+    MapTarget* mapTarget = nullptr;
 
     // Journey tree.
     void CreateDBTree(TreeNodes& tree);
