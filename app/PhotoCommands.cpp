@@ -68,6 +68,9 @@ void TFrmMain::connectPhotoPanel()
     JvProgressDialog1->onProgress = [this](bool& continueFlag) {
         JvProgressDialog1Progress(continueFlag);
     };
+    // Cancel asks the worker to stop; the dialog still waits for its finish handler, so that
+    // nothing is clicked while the photograph in hand is being written.
+    disconnect(JvProgressDialog1, SIGNAL(canceled()), JvProgressDialog1, SLOT(cancel()));
     connect(JvProgressDialog1, &QProgressDialog::canceled, this,
             [this] { JvProgressDialog1Cancel(); });
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 namespace corvanta::test {
@@ -205,6 +206,23 @@ TEST_F(PhotoPanelTest, CommandsWaitWhileARunIsInProgress)
     dmTervin->JvThread1FinishAll();
     EXPECT_TRUE(FrmMain->ButtonDeleteAllMapping->isEnabled());
     EXPECT_TRUE(FrmMain->dbgrd1->isEnabled());
+}
+
+TEST_F(PhotoPanelTest, CancelStopsTheRunButTheDialogWaitsForTheWorker)
+{
+    loadLog();
+    const std::string file = photo("p1.jpg", "08:00:09");
+    openFolder(file);
+    dmTervin->MappingRunning = true;
+    FrmMain->JvProgressDialog1->show(); // starts the worker
+    emit FrmMain->JvProgressDialog1->canceled();
+    EXPECT_FALSE(dmTervin->MappingRunning);
+    EXPECT_TRUE(FrmMain->JvProgressDialog1->isVisible());
+    dmTervin->JvThread1.waitFor();
+    for (int i = 0; i < 100 && FrmMain->JvProgressDialog1->isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(FrmMain->JvProgressDialog1->isVisible());
+    EXPECT_TRUE(FrmMain->ButtonPhotoMapping->isEnabled());
 }
 
 TEST_F(PhotoPanelTest, ARunThatFailsGivesTheTableBack)
