@@ -121,6 +121,7 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
     photo("c.jpg", "");
     photo("d.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
     const std::string odd = photo("e.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii <b>x</b>"});
+    photo("f.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:2\xE9"}); // cp1252
     openFolder(odd);
 
     userSelects(1); // no GPS fields
@@ -150,6 +151,9 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
     userSelects(4); // outside text is shown as it stands
     EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(), "Date Time: <b>x</b>");
     EXPECT_EQ(FrmMain->LabelPhotoDatetime->textFormat(), Qt::PlainText);
+    userSelects(5);
+    EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(),
+              QString::fromUtf8("Date Time: 2009:05:12 08:00:2\u00E9"));
     EXPECT_EQ(dmTervin->CDSTervin.at(1).fileName(), "a.jpg"); // nothing was matched
 }
 
