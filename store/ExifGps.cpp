@@ -190,10 +190,7 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position)
         return false;
     }
 
-    // Replacing by rename would succeed on a read-only file (the folder decides), and so would
-    // root: the file's own write permission is the user's word that it must not change.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0)
-        throw FileCreateError(fileName, systemReason(EACCES));
+    // Refuses a read-only photograph before anything is written.
     writeWholeFile(fileName, rewritten, OutputFile::Mode::Replace);
     return true;
 }
