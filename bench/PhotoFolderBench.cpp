@@ -45,12 +45,13 @@ void BM_OpenFolder(benchmark::State& state)
     view.show();
     PhotoThumbnails thumbnails(&view);
     const QString dir = folder();
-    double thumbnailsMs = 0;
+    double thumbnailsMs = 0, listMs = 0;
     for (auto _ : state) {
         QElapsedTimer all;
         all.start();
         thumbnails.fill(dir);
         thumbnails.selectThumbnail(0);
+        listMs += static_cast<double>(all.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(readPictureFitted(dir + "/IMG_1250.jpg", 300, 200, true));
         QCoreApplication::processEvents();
         state.PauseTiming();
@@ -58,8 +59,10 @@ void BM_OpenFolder(benchmark::State& state)
         thumbnailsMs += static_cast<double>(all.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["list_ms"] = listMs / n;
+    state.counters["all_thumbnails_ms"] = thumbnailsMs / n;
     state.counters["listed"] = thumbnails.ThumbnailCount();
-    state.counters["all_thumbnails_ms"] = thumbnailsMs / static_cast<double>(state.iterations());
 }
 
 } // namespace
