@@ -178,7 +178,6 @@ void TFrmMain::ButtonPhotoMappingClick()
 
 void TFrmMain::JvProgressDialog1Show()
 {
-    dmTervin->PhotoProgress = 0;
     dmTervin->JvThread1.execute();
 }
 

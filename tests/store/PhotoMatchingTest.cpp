@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -327,4 +328,27 @@ TEST_F(PhotoMatching, ManualLinkAndFindingTheRecordOfAPhotograph)
     EXPECT_EQ(dm.CDSTervin.recNo(), 2);
     dm.FindPictureInDB(at("10:00:00"));
     EXPECT_EQ(dm.CDSTervin.recNo(), 0);
+}
+
+TEST(PhotoMatchingShutdown, TheDataModuleStopsItsRunBeforeItGoes)
+{
+    int argc = 1;
+    char name[] = "store_tests";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+
+    TempFolder dir;
+    auto dm = std::make_unique<TdmTervin>();
+    dm->LoadTlg(dir.write("gps_log.tlg", "2009/05/12 10:00:00,121.5,E,25.5,N,10,5,2,1,,,\r\n"));
+    FakePhotos photos;
+    const std::string file = dir.file("p.jpg");
+    makeJpeg(file, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 10:00:00"});
+    photos.files.assign(50, file);
+    photos.onLoad = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    dm->Photos = &photos;
+    dm->MappingRunning = true;
+    ASSERT_TRUE(dm->JvThread1.execute());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    dm.reset(); // the worker still walks the table it is given
+    EXPECT_LT(photos.loaded.size(), photos.files.size());
 }
