@@ -1,5 +1,7 @@
 #include "BenchData.h"
 
+#include "DataModuleTervin.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,6 +15,15 @@ std::string benchLogFile()
 {
     const char* f = std::getenv("CORVANTA_BENCH_TLG");
     return f && *f ? f : "/tmp/big.tlg";
+}
+
+std::unique_ptr<TdmTervin> loadBenchLog()
+{
+    auto dm = std::make_unique<TdmTervin>();
+    dm->LoadTlg(benchLogFile());
+    dm->FilterMode = 0;
+    dm->LogFiltering();
+    return dm;
 }
 
 namespace {

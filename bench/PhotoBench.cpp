@@ -36,13 +36,7 @@ void writeAll(const std::string& file, const std::string& bytes)
 
 TdmTervin& loaded()
 {
-    static std::unique_ptr<TdmTervin> dm = [] {
-        auto d = std::make_unique<TdmTervin>();
-        d->LoadTlg(bench::benchLogFile());
-        d->FilterMode = 0;
-        d->LogFiltering();
-        return d;
-    }();
+    static const std::unique_ptr<TdmTervin> dm = bench::loadBenchLog();
     return *dm;
 }
 
