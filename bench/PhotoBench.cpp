@@ -98,9 +98,8 @@ void BM_MatchPhotographs(benchmark::State& state)
     for (int i = 0; i < dm.CDSTervin.recordCount(); ++i)
         linked += !dm.CDSTervin.at(i).fileName().empty();
     state.counters["linked"] = linked;
-    state.counters["ms_per_photo"] = benchmark::Counter(
-        static_cast<double>(kPhotos) * 1e-3,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["photos"] =
+        benchmark::Counter(kPhotos, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The floor: each photograph read and written once, as a plain copy.
