@@ -160,7 +160,7 @@ void TFrmMain::ButtonSummaryClick()
 void TFrmMain::ShowGoogleMap()
 {
     // While the KMZ worker runs, the view belongs to it.
-    if (!viewHasRecords() || MapIsCurrent || m_kmzRunning)
+    if (!viewHasRecords() || MapIsCurrent || m_workerRunning)
         return;
     // Without a selected node (a one-record view after a load) the page is built for the
     // whole view and recorded as node -1.

@@ -32,6 +32,7 @@ namespace corvanta {
 class EmbeddedBrowser;
 class ImageBox;
 class JourneyTreeModel;
+class PhotoThumbnails;
 class ProgressDialog;
 class AreaSeries;
 class TrackChart;
@@ -79,6 +80,19 @@ public:
     void EmbeddedWB1CommandStateChange(QObject* sender, int command, bool enabled);
     void Saveas1Click();
     void Saveas2Click();
+    // Photo panel (PhotoCommands.cpp).
+    void ButtonOpenPhotoClick();
+    void ImageEnMView1ImageSelect(int index);
+    void ButtonPhotoMappingClick();
+    void JvProgressDialog1Show();
+    void JvProgressDialog1Progress(bool& continueFlag);
+    void JvProgressDialog1Cancel();
+    void ButtonSinglePhotoMappingClick();
+    void ButtonManualPhotoMappingClick();
+    void ButtonDeleteSingleMappingClick();
+    void ButtonDeleteAllMappingClick();
+    void dbgrd1CellClick();
+    PhotoThumbnails& thumbnails() { return *m_photos; }
 
     // The work folder: the current folder when the window was made.
     const std::string& AppPath() const { return m_appPath; }
@@ -189,6 +203,7 @@ public:
 
     QStatusBar* StatusBar1;
     ProgressDialog* JvProgressDialog2;
+    ProgressDialog* JvProgressDialog1;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -207,14 +222,19 @@ private:
     void connectHandlers();
     void connectMapHandlers();
     void saveChart(TrackChart* chart, const QString& proposedName);
+    void connectPhotoPanel();
+    void showPhotograph(const QString& fileName);
+    // The grid shows the table's current record (after the table's queued reset).
+    void showCurrentRecordInGrid();
     void setFilteringImage(int image);
     void bringGridToFront();
     // Turns the text of a mode node back into its mode; keeps current when none matches.
     int32_t modeOfNodeText(const std::string& text, int32_t current) const;
     // Syncs the tree view's selection with the store's selected node.
     void showSelectedNode();
-    // Commands that touch the table or the settings wait while the KMZ worker runs.
-    void setKmzRunning(bool running);
+    // Commands that touch the table, the settings or the photographs wait while a worker (KMZ
+    // export, photo matching) runs.
+    void setWorkerRunning(bool running);
     // The data module with its view open and not empty.
     bool viewHasRecords() const;
 
@@ -225,7 +245,8 @@ private:
     QVector<QIcon> m_filteringImages;
     int m_filteringImage = 0;
     bool m_syncingSelection = false;
-    bool m_kmzRunning = false;
+    bool m_workerRunning = false;
+    PhotoThumbnails* m_photos = nullptr;
     // What the save dialog proposes: the name and type chosen last.
     QString m_saveFileName = "gpsdata";
     QString m_saveFilter;

@@ -39,6 +39,15 @@ std::string benchLogFile()
     return f && *f ? f : "/tmp/big.tlg";
 }
 
+std::unique_ptr<TdmTervin> loadBenchLog()
+{
+    auto dm = std::make_unique<TdmTervin>();
+    dm->LoadTlg(benchLogFile());
+    dm->FilterMode = 0;
+    dm->LogFiltering();
+    return dm;
+}
+
 namespace {
 
 double parseLine(std::string_view line)

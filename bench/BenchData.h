@@ -1,6 +1,7 @@
 #pragma once
 // The benchmark log and the floor that every load is measured against.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace corvanta {
@@ -16,6 +17,9 @@ std::string benchOutFolder(const std::string& name);
 
 // $CORVANTA_BENCH_TLG, else /tmp/big.tlg.
 std::string benchLogFile();
+
+// A data module with the benchmark log loaded and every journey record in the view.
+std::unique_ptr<TdmTervin> loadBenchLog();
 
 // Reads the file with the loader's I/O (8192-byte reads) and parses its numeric fields with
 // std::from_chars, nothing else. Returns a checksum so the work is not optimised away.
