@@ -1,16 +1,34 @@
 #include "ExportFields.h"
 
+#include "NumberText.h"
+
 namespace corvanta {
+
+std::string plainFieldText(const TrackRecord& r, TrackField field)
+{
+    if (r.isNull(field))
+        return {};
+    switch (field) {
+    case LONGITUDE:
+        return floatToPlainStr(r.longitude());
+    case LATITUDE:
+        return floatToPlainStr(r.latitude());
+    case SPEED:
+        return floatToPlainStr(r.speed());
+    default:
+        return r.displayText(field);
+    }
+}
 
 std::string signedLatitudeText(const TrackRecord& r)
 {
-    std::string text = r.displayText(LATITUDE);
+    std::string text = plainFieldText(r, LATITUDE);
     return !text.empty() && r.ns() == "S" ? "-" + text : text;
 }
 
 std::string signedLongitudeText(const TrackRecord& r)
 {
-    std::string text = r.displayText(LONGITUDE);
+    std::string text = plainFieldText(r, LONGITUDE);
     return !text.empty() && r.ew() == "W" ? "-" + text : text;
 }
 

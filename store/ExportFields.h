@@ -8,7 +8,11 @@
 
 namespace corvanta {
 
-// The field's text, with "-" in front when the hemisphere letter is exactly "S" or "W"; an
+// The field's text as the track file writers (GPX, KML, KMZ) emit it: the grid's text, except
+// that a float field is in plain decimal notation, since GPS tools misread "1E-6".
+std::string plainFieldText(const TrackRecord& r, TrackField field);
+
+// The plain field text, with "-" in front when the hemisphere letter is exactly "S" or "W"; an
 // empty text stays empty.
 std::string signedLatitudeText(const TrackRecord& r);
 std::string signedLongitudeText(const TrackRecord& r);
@@ -29,6 +33,9 @@ private:
 };
 
 // Interval below 1 (a setting of 0) keeps every record rather than dividing by zero.
-inline int32_t effectiveInterval(int32_t recordInterval) { return recordInterval < 1 ? 1 : recordInterval; }
+inline int32_t effectiveInterval(int32_t recordInterval)
+{
+    return recordInterval < 1 ? 1 : recordInterval;
+}
 
 } // namespace corvanta

@@ -45,8 +45,8 @@ void appendLogLine(std::string& line, const TrackRecord& r, bool wholeRecord)
     line.clear();
     appendLogDateTime(line, r.gpsDateTime());
     const TrackField csvFields[] = {LONGITUDE, EW, LATITUDE, NS, ALTITUDE, SPEED};
-    const TrackField copyFields[] = {LONGITUDE, EW,   LATITUDE,      NS,   ALTITUDE, SPEED,
-                                     MODE,      JOURNEY_INDEX, PATH, FILENAME, RESERVED};
+    const TrackField copyFields[] = {LONGITUDE,     EW,   LATITUDE, NS,      ALTITUDE, SPEED, MODE,
+                                     JOURNEY_INDEX, PATH, FILENAME, RESERVED};
     if (!wholeRecord) {
         for (TrackField f : csvFields) {
             line += ',';
@@ -76,7 +76,8 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
 
     const int32_t interval = effectiveInterval(RecordInterval);
     const int count = CDSTervin.recordCount();
-    OutputFile file(BaseName + extensions[static_cast<size_t>(FileType - 1)], OutputFile::Mode::Replace);
+    OutputFile file(BaseName + extensions[static_cast<size_t>(FileType - 1)],
+                    OutputFile::Mode::Replace);
     std::ostream& out = file.stream();
 
     std::unique_ptr<TGPX> gpx;
@@ -84,7 +85,8 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
     std::unique_ptr<TKML> kml;
     if (FileType == 3) {
         // The track is named after the first record of the view.
-        const std::string stamp = count > 0 ? formatDateTime("mmdd_hhnn", CDSTervin.at(0).gpsDateTime()) : "";
+        const std::string stamp =
+            count > 0 ? formatDateTime("mmdd_hhnn", CDSTervin.at(0).gpsDateTime()) : "";
         gpx = std::make_unique<TGPX>("Track" + stamp);
         gpx->streamTo(out);
     } else if (FileType == 4) {
@@ -117,7 +119,7 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
             latitude = signedLatitudeText(r);
             longitude = signedLongitudeText(r);
             altitude = r.displayText(ALTITUDE);
-            speed = r.displayText(SPEED);
+            speed = plainFieldText(r, SPEED);
             text.clear();
             appendIsoDateTime(text, r.gpsDateTime());
             gpx->trkTime = text;
@@ -126,7 +128,11 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
             gpx->trkAltitude = altitude;
             gpx->trkSpeed = speed;
             text.assign("lat.=").append(latitude).append(", lon.=").append(longitude);
-            text.append(", Alt.=").append(altitude).append("m. Speed=").append(speed).append("m/h.");
+            text.append(", Alt.=")
+                .append(altitude)
+                .append("m. Speed=")
+                .append(speed)
+                .append("m/h.");
             gpx->trkDesc = text;
             gpx->AddTrackPoint();
             break;
