@@ -65,7 +65,8 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     // Staged privately: nothing of the user's folder is zipped or removed by mistake.
     QTemporaryDir staging;
     if (!staging.isValid())
-        throw std::runtime_error("Cannot create a temporary folder: " + staging.errorString().toStdString());
+        throw std::runtime_error("Cannot create a temporary folder: " +
+                                 staging.errorString().toStdString());
     const fs::path stagingDir = staging.path().toStdString();
     const fs::path photoDir = stagingDir / "photos";
     const std::string documentFile = (stagingDir / (T + ".kml")).string();
@@ -99,9 +100,10 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         kmz.Speed = static_cast<int32_t>(roundHalfEven(r.speed()));
                         const std::string start = formatLogDateTime(r.gpsDateTime());
                         kmz.StartName = start;
-                        kmz.Name = start + " Altitude: " + kmz.Altitude.str() + " Speed: " +
-                                   std::to_string(kmz.Speed);
-                        kmz.TimeStamp = formatIsoDateTime(r.gpsDateTime() - TimeZoneDifferent / 24.0);
+                        kmz.Name = start + " Altitude: " + kmz.Altitude.str() +
+                                   " Speed: " + std::to_string(kmz.Speed);
+                        kmz.TimeStamp =
+                            formatIsoDateTime(r.gpsDateTime() - TimeZoneDifferent / 24.0);
                         kmz.PicName = fileName;
                         const fs::path photo = fs::path(r.path()) / fileName;
                         std::error_code ec;
@@ -131,13 +133,14 @@ void TdmTervin::ExportToKMZ(const std::string& title)
         document.commit();
     }
 
-    std::vector<ZipEntry> entries;
+    // The document comes first, as viewers open the first document an archive lists; a
+    // photograph of its name would replace it, so that one stays out.
+    std::vector<ZipEntry> entries{{documentFile, T + ".kml"}};
     std::error_code ec;
     if (fs::is_directory(photoDir, ec))
         for (const auto& entry : fs::directory_iterator(photoDir))
-            if (entry.is_regular_file())
+            if (entry.is_regular_file() && entry.path().filename() != T + ".kml")
                 entries.push_back({entry.path().string(), entry.path().filename().string()});
-    entries.push_back({documentFile, T + ".kml"});
     writeZipArchive(archive, entries);
     LastKmzArchive = archive;
 }

@@ -26,8 +26,9 @@ struct KmzFixture {
             for (char c : it == photos.end() ? std::string() : it->second)
                 name += c == '"' ? std::string("\"\"") : std::string(1, c);
             char line[400];
-            std::snprintf(line, sizeof line, "2010/03/12 14:05:%02d,121.5,W,33.9,N,%d,12.5,1,3,%s,\"%s\",\r\n",
-                          k, k, dir.path().c_str(), name.c_str());
+            std::snprintf(line, sizeof line,
+                          "2010/03/12 14:05:%02d,121.5,W,33.9,N,%d,12.5,1,3,%s,\"%s\",\r\n", k, k,
+                          dir.path().c_str(), name.c_str());
             bytes += line;
         }
         dm.LoadTlg(dir.write("gps_log.tlg", bytes));
@@ -39,10 +40,7 @@ struct KmzFixture {
         dm.KmzFileName = "trip.kmz";
     }
     std::string archive() const { return dir.file("trip.kmz"); }
-    std::string document()
-    {
-        return run("unzip -p '" + archive() + "' Corvanta.kml");
-    }
+    std::string document() { return run("unzip -p '" + archive() + "' Corvanta.kml"); }
     TempFolder dir;
     TdmTervin dm;
 };
@@ -57,13 +55,13 @@ TEST(KmzExport, SelectionSequenceAndProgress)
         std::map<int, std::string> photos;
         size_t placemarks; // point placemarks: Start, the intermediates and Stop
     } cases[] = {
-        {12, 5, {}, 4},               // 1, 5, 10 and the last
+        {12, 5, {}, 4}, // 1, 5, 10 and the last
         {12, 1, {}, 12},
-        {12, 0, {}, 12},              // an interval of 0 keeps every record
-        {12, 5, {{3, "a.j"}}, 4},     // three characters name no photograph
-        {12, 5, {{3, "ab.jpg"}}, 5},  // kept for its (missing) photograph
-        {12, 5, {{3, "    "}}, 5},    // four blanks count
-        {1, 5, {}, 2},                // first and last: Start and Stop
+        {12, 0, {}, 12},             // an interval of 0 keeps every record
+        {12, 5, {{3, "a.j"}}, 4},    // three characters name no photograph
+        {12, 5, {{3, "ab.jpg"}}, 5}, // kept for its (missing) photograph
+        {12, 5, {{3, "    "}}, 5},   // four blanks count
+        {1, 5, {}, 2},               // first and last: Start and Stop
     };
     for (const auto& c : cases) {
         KmzFixture f(c.count, c.photos);
@@ -71,7 +69,8 @@ TEST(KmzExport, SelectionSequenceAndProgress)
         f.dm.KmzProgress = 1;
         f.dm.ExportToKMZ("Corvanta");
         const std::string doc = f.document();
-        EXPECT_EQ(countOf(doc, "<Point>"), c.placemarks) << c.count << "/" << c.interval << "\n" << doc;
+        EXPECT_EQ(countOf(doc, "<Point>"), c.placemarks) << c.count << "/" << c.interval << "\n"
+                                                         << doc;
         EXPECT_EQ(f.dm.KmzProgress, c.count + 1);
         EXPECT_EQ(f.dm.LastKmzArchive, f.archive());
         EXPECT_EQ(f.dm.CDSTervin.recNo(), 0);
@@ -115,7 +114,8 @@ TEST(KmzExport, PhotographsAreZippedAtTheRootAndNothingIsLeftBehind)
     EXPECT_NE(listing.find("Defl:X"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" DSC 1\"<x>.JPG\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" Corvanta.kml\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("2 files"), std::string::npos) << "no file outside the photo's name: " << listing;
+    EXPECT_NE(listing.find("2 files"), std::string::npos)
+        << "no file outside the photo's name: " << listing;
     EXPECT_EQ(run("xmllint --noout - <<'EOF'\n" + f.document() + "\nEOF"), "");
     const std::string doc = f.document();
     EXPECT_NE(doc.find("DSC%201%22%3Cx%3E.JPG"), std::string::npos) << doc;
@@ -152,4 +152,20 @@ TEST(KmzExport, AFailedRunOpensNothing)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("trip.kmz"), std::string::npos) << errors[0];
     EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+}
+
+TEST(KmzExport, TheDocumentIsTheFirstEntryAndNoPhotographReplacesIt)
+{
+    // Photographs named before and like the document: a viewer opens the first .kml it lists.
+    KmzFixture f(3, {{1, "Corvanta.kml"}, {2, "A.jpg"}, {3, "0.kml"}});
+    for (const char* name : {"Corvanta.kml", "A.jpg", "0.kml"})
+        f.dir.write(name, std::string("photo ") + name);
+    f.dm.ExportToKMZ("Corvanta");
+
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "' | head -1"), "Corvanta.kml\n");
+    const std::string listing = run("zipinfo -1 '" + f.archive() + "' | sort");
+    EXPECT_EQ(listing, "0.kml\nA.jpg\nCorvanta.kml\n");
+    const std::string doc = f.document();
+    EXPECT_EQ(doc.rfind("<?xml", 0), 0u) << doc;
+    EXPECT_EQ(doc.find("photo "), std::string::npos) << doc;
 }
