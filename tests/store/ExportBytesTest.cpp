@@ -1,6 +1,7 @@
 // Every export type of a 10,000-record view, byte for byte: the writers are tuned for speed, and
 // a faster writer must write exactly what the plain one wrote. The hashes were taken from the
 // writers before they were tuned.
+#include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "StoreTestUtil.h"
 
@@ -89,8 +90,12 @@ TEST(ExportBytes, EveryTypeWritesWhatTheFirstWritersWrote)
     dm.LogFiltering();
     ASSERT_EQ(dm.CDSTervin.recordCount(), 9995) << "the journey view leaves the five landmarks out";
     dm.RecordInterval = 2;
+    // A relative base name, as the KML document carries it: the same text on every run.
+    const std::string folder = CurrentFolder::get();
+    CurrentFolder::set(dir.path());
     for (int type = 1; type <= 5; ++type)
-        dm.ExportToFile(type, dir.file("out"));
+        dm.ExportToFile(type, "out");
+    CurrentFolder::set(folder);
     dm.RegistryKey = "\\Software\\Corvanta";
     dm.RecordInterval = 1;
     dm.TimeZoneDifferent = 8;
@@ -112,7 +117,7 @@ TEST(ExportBytes, EveryTypeWritesWhatTheFirstWritersWrote)
         {"NMEA", readFile(dir.file("out.nmea")),
          "3ee78b02178b88a75562c1068b50f0b32e50a4aa9707fe580c9951bd259f226d"},
         {"KML", readFile(dir.file("out.kml")),
-         "f7c1b82532bb61ce5777cc646f03f8ca9570b2dbde22035eb795beffc692fb20"},
+         "480e698193721290c92cb561147a328c2dfcd2f1bbba7ab12b9e8fa65431d0d6"},
         {"KMZ document", run("unzip -p '" + dir.file("out.kmz") + "' Corvanta.kml"),
          "13d4b36f5fed72baf911d6d0bf857838ebd952f1e01efb04700ed83da1f01fc5"},
     };
