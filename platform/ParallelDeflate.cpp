@@ -140,6 +140,7 @@ void ParallelDeflateBuf::collect(bool all)
 void ParallelDeflateBuf::work()
 {
     ZStream stream(m_level);
+    std::string scratch;
     for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -153,7 +154,7 @@ void ParallelDeflateBuf::work()
         if (!stream.ready)
             job->error = "zlib cannot start a deflate stream";
         else
-            deflateJob(*job, &stream.z);
+            deflateJob(*job, &stream.z, scratch);
         {
             std::lock_guard lock(m_mutex);
             job->done = true;
@@ -162,7 +163,7 @@ void ParallelDeflateBuf::work()
     }
 }
 
-void ParallelDeflateBuf::deflateJob(Job& job, void* zs)
+void ParallelDeflateBuf::deflateJob(Job& job, void* zs, std::string& scratch)
 {
     auto* z = static_cast<z_stream*>(zs);
     job.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
@@ -175,27 +176,30 @@ void ParallelDeflateBuf::deflateJob(Job& job, void* zs)
         job.error = "zlib refused the block";
         return;
     }
-    // The bound plus room for the sync flush's empty stored block.
-    job.output.resize(deflateBound(z, static_cast<uLong>(job.input.size())) + 16);
+    // Compressed into the thread's scratch buffer (the bound plus room for the sync flush's
+    // empty stored block), then kept at its exact size: a million-point document is hundreds of
+    // blocks, each of which compresses to a small fraction of its bound.
+    std::string& out = scratch;
+    out.resize(deflateBound(z, static_cast<uLong>(job.input.size())) + 16);
     z->next_in = reinterpret_cast<Bytef*>(job.input.data());
     z->avail_in = static_cast<uInt>(job.input.size());
-    z->next_out = reinterpret_cast<Bytef*>(job.output.data());
-    z->avail_out = static_cast<uInt>(job.output.size());
+    z->next_out = reinterpret_cast<Bytef*>(out.data());
+    z->avail_out = static_cast<uInt>(out.size());
     const int flush = job.last ? Z_FINISH : Z_SYNC_FLUSH;
     int rc;
     while ((rc = deflate(z, flush)) == Z_OK || (rc == Z_BUF_ERROR && z->avail_out == 0)) {
         if (flush == Z_SYNC_FLUSH && z->avail_in == 0 && z->avail_out > 0)
             break;
-        const std::size_t used = job.output.size() - z->avail_out;
-        job.output.resize(job.output.size() * 2);
-        z->next_out = reinterpret_cast<Bytef*>(job.output.data() + used);
-        z->avail_out = static_cast<uInt>(job.output.size() - used);
+        const std::size_t used = out.size() - z->avail_out;
+        out.resize(out.size() * 2);
+        z->next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z->avail_out = static_cast<uInt>(out.size() - used);
     }
     if (job.last ? rc != Z_STREAM_END : z->avail_in != 0) {
         job.error = "zlib could not deflate the block";
         return;
     }
-    job.output.resize(job.output.size() - z->avail_out);
+    job.output.assign(out.data(), out.size() - z->avail_out);
 }
 
 DeflatedData ParallelDeflateBuf::finish()

@@ -59,7 +59,7 @@ private:
     void submitBlock(bool last);
     void collect(bool all);
     void work();
-    static void deflateJob(Job& job, void* zstream);
+    static void deflateJob(Job& job, void* zstream, std::string& scratch);
 
     const int m_level;
     std::string m_block; // the put area
