@@ -23,32 +23,42 @@ struct Digits {
 
 // Log values are nearly all decimals of at most six places: when v is exactly the double of
 // k / 10^6, that text is the only six-place decimal of v (its spacing is finer than 10^-6 below
-// 10^9), hence the shortest one and the 15-digit rounding too. Returns false for other values.
-bool sixPlaceDigits(double value, Digits& d)
+// 10^9), hence the shortest one and the 15-digit rounding too, and it is never in the exponent
+// range. It is written straight from the whole and fraction parts of k.
+// Returns the length written to out (at least 24 bytes), 0 for any other value.
+std::size_t sixPlaceText(double value, char* out)
 {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.00001 && magnitude < 1e9))
-        return false;
+        return 0;
     const double k = std::nearbyint(value * 1e6);
     if (k / 1e6 != value)
-        return false;
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, truncOr<long long>(std::fabs(k), 0));
-    size_t n = static_cast<size_t>(r.ptr - buf);
-    d.negative = value < 0;
-    d.exponent = static_cast<int>(n) - 7;
-    while (n > 1 && buf[n - 1] == '0')
-        --n;
-    std::memcpy(d.digits, buf, n);
-    d.count = n;
-    return true;
+        return 0;
+    const auto units = truncOr<unsigned long long>(std::fabs(k), 0);
+    char* o = out;
+    if (value < 0)
+        *o++ = '-';
+    o = std::to_chars(o, o + 12, units / 1000000).ptr;
+    unsigned fraction = static_cast<unsigned>(units % 1000000);
+    if (fraction != 0) {
+        int places = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        *o++ = '.';
+        for (int i = places - 1; i >= 0; --i) {
+            o[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        o += places;
+    }
+    return static_cast<std::size_t>(o - out);
 }
 
 Digits significantDigits(double value)
 {
     Digits d;
-    if (sixPlaceDigits(value, d))
-        return d;
     // The shortest round-trip digits are the 15-digit rounding whenever they number 15 or fewer
     // (a double's spacing is finer than the 15-digit grid); otherwise round to 15 digits.
     char buf[40];
@@ -105,8 +115,31 @@ const char* specialText(double value)
 
 } // namespace
 
+void appendFloatToStr(std::string& out, double value)
+{
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf)) {
+        out.append(buf, n);
+        return;
+    }
+    out += floatToStr(value);
+}
+
+void appendFloatToPlainStr(std::string& out, double value)
+{
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf)) {
+        out.append(buf, n);
+        return;
+    }
+    out += floatToPlainStr(value);
+}
+
 std::string floatToStr(double value)
 {
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf))
+        return std::string(buf, n);
     if (const char* special = specialText(value))
         return special;
     const Digits d = significantDigits(value);
@@ -121,14 +154,16 @@ std::string floatToStr(double value)
         out.append(d.digits + 1, d.count - 1);
     }
     out += 'E';
-    char buf[8];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d.exponent);
-    out.append(buf, r.ptr);
+    char exponent[8];
+    out.append(exponent, std::to_chars(exponent, exponent + sizeof exponent, d.exponent).ptr);
     return out;
 }
 
 std::string floatToPlainStr(double value)
 {
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf))
+        return std::string(buf, n);
     if (const char* special = specialText(value))
         return special;
     return plainText(significantDigits(value));

@@ -14,6 +14,10 @@ std::string floatToStr(double value);
 // gives "1E-6"): what the track file writers emit, since GPS tools misread the exponent form.
 std::string floatToPlainStr(double value);
 
+// The same texts appended to out, without a string of their own (the exports' inner loops).
+void appendFloatToStr(std::string& out, double value);
+void appendFloatToPlainStr(std::string& out, double value);
+
 // Nearest whole number, halves to the even neighbour.
 double roundHalfEven(double value);
 

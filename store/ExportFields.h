@@ -8,6 +8,15 @@
 
 namespace corvanta {
 
+// Appends the field's text: as the grid shows it (TrackRecord::displayText), or Plain, as the
+// track file writers (GPX, KML, KMZ) emit it: float fields in plain decimal notation. Nothing
+// for a field without a value.
+enum class NumberForm { Grid, Plain };
+void appendFieldText(std::string& out, const TrackRecord& r, TrackField field, NumberForm form);
+// Appends the plain LATITUDE or LONGITUDE text with "-" in front when NS is exactly "S" (EW
+// exactly "W"); nothing for a field without a value.
+void appendSignedText(std::string& out, const TrackRecord& r, TrackField field);
+
 // The field's text as the track file writers (GPX, KML, KMZ) emit it: the grid's text, except
 // that a float field is in plain decimal notation, since GPS tools misread "1E-6".
 std::string plainFieldText(const TrackRecord& r, TrackField field);

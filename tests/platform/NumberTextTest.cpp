@@ -1,6 +1,9 @@
 #include "NumberText.h"
 
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace corvanta;
 
@@ -46,4 +49,31 @@ TEST(NumberText, RoundsHalvesToEven)
                  {-1.5, -2}, {12.5, 12}, {20.6, 21}, {9.5, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(roundHalfEven(c.in), c.out) << c.in;
+}
+
+// The log's six-place decimals take a short way; it must give the general rule's text, which for
+// them is the decimal itself without trailing zeros.
+TEST(NumberText, SixPlaceDecimalsAreWrittenAsTheyRead)
+{
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        const long long units = static_cast<long long>(rng() % 1000000000000000ULL) >> (rng() % 50);
+        const double value = (i % 2 ? -1 : 1) * static_cast<double>(units) / 1e6;
+        char text[48];
+        std::snprintf(text, sizeof text, "%.6f", value);
+        std::string expected = text;
+        while (expected.back() == '0')
+            expected.pop_back();
+        if (expected.back() == '.')
+            expected.pop_back();
+        if (expected == "-0")
+            expected = "0";
+        if (std::fabs(value) < 0.00001 && value != 0)
+            continue; // the exponent range, tested above
+        ASSERT_EQ(floatToStr(value), expected) << units;
+        ASSERT_EQ(floatToPlainStr(value), expected) << units;
+        std::string appended = "x";
+        appendFloatToStr(appended, value);
+        ASSERT_EQ(appended, "x" + expected) << units;
+    }
 }
