@@ -113,26 +113,26 @@ const char* specialText(double value)
     return nullptr;
 }
 
+// The short way when it applies, else the general text.
+void appendNumber(std::string& out, double value, std::string (*general)(double))
+{
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf))
+        out.append(buf, n);
+    else
+        out += general(value);
+}
+
 } // namespace
 
 void appendFloatToStr(std::string& out, double value)
 {
-    char buf[32];
-    if (const std::size_t n = sixPlaceText(value, buf)) {
-        out.append(buf, n);
-        return;
-    }
-    out += floatToStr(value);
+    appendNumber(out, value, floatToStr);
 }
 
 void appendFloatToPlainStr(std::string& out, double value)
 {
-    char buf[32];
-    if (const std::size_t n = sixPlaceText(value, buf)) {
-        out.append(buf, n);
-        return;
-    }
-    out += floatToPlainStr(value);
+    appendNumber(out, value, floatToPlainStr);
 }
 
 std::string floatToStr(double value)
