@@ -31,7 +31,9 @@ std::size_t sixPlaceText(double value, char* out)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 0.00001 && magnitude < 1e9))
         return 0;
-    const double k = std::nearbyint(value * 1e6);
+    // Nearest whole number, halves to even, by the 1.5 * 2^52 addition (exact below 2^51):
+    // the library's nearbyint saves and restores the floating-point state on every call.
+    const double k = (value * 1e6 + 0x1.8p52) - 0x1.8p52;
     if (k / 1e6 != value)
         return 0;
     const auto units = truncOr<unsigned long long>(std::fabs(k), 0);
