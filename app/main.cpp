@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include <csignal>
+
 using namespace corvanta;
 
 namespace {
@@ -65,5 +67,9 @@ int ProgramMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit the system would end the program in the middle of a write, leaving
+    // a partial temporary file; ignored, the write fails with "File too large" and is reported
+    // like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     return ProgramMain(argc, argv);
 }

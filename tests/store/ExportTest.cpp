@@ -1,11 +1,18 @@
 #include "DataModuleTervin.h"
+#include "FaultInjection.h"
+#include "OutputFile.h"
 #include "StoreTestUtil.h"
+#include "TestFiles.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvanta;
 using corvanta::test::countOf;
@@ -147,6 +154,57 @@ TEST(ExportToFile, FailureLeavesNoPartialFileAndRestoresTheView)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.dir.path()))
         ++files;
     EXPECT_EQ(files, 2u) << "gps_log.tlg and keep.tlg";
+}
+
+TEST(ExportToFile, ATargetThatMayNotBeReplacedOrAFailedWriteKeepsWhatStoodThere)
+{
+    struct Fault {
+        const char* what;
+        std::function<void(const std::string& target)> make;
+        bool sizeLimit;
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"a size limit stops the write part-way",
+         [](const std::string& t) { std::ofstream(t) << "precious"; }, true, "File too large"},
+        {"a read-only file",
+         [](const std::string& t) {
+             std::ofstream(t) << "precious";
+             ::chmod(t.c_str(), 0444);
+         },
+         false, "Permission denied"},
+        {"a named pipe", [](const std::string& t) { ::mkfifo(t.c_str(), 0600); }, false,
+         "It is a named pipe, not a regular file"},
+        {"a dangling link", [](const std::string& t) { ::symlink("nothing-here", t.c_str()); },
+         false, "It is a link to a file that does not exist (No such file or directory)"},
+    };
+    const char* const extensions[] = {".tlg", ".csv", ".gpx", ".nmea", ".kml"};
+    for (const Fault& fault : faults) {
+        for (int type = 1; type <= 5; ++type) {
+            SCOPED_TRACE(std::string(fault.what) + ", " + extensions[type - 1]);
+            ExportFixture f(twelveRecords());
+            f.dm.CDSTervin.moveTo(6);
+            const std::string target = f.dir.file(std::string("out") + extensions[type - 1]);
+            fault.make(target);
+            const auto made = corvanta::test::entryAt(target);
+            const auto before = corvanta::test::entriesOf(f.dir.path());
+            try {
+                std::optional<corvanta::test::FileSizeLimit> limit;
+                if (fault.sizeLimit)
+                    limit.emplace(200);
+                f.dm.ExportToFile(type, f.dir.file("out"));
+                ADD_FAILURE() << "no error";
+            } catch (const FileCreateError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot create file \"" + target + "\". " + fault.reason);
+            }
+            EXPECT_EQ(corvanta::test::entryAt(target), made) << "what stood there is left whole";
+            EXPECT_EQ(corvanta::test::entriesOf(f.dir.path()), before)
+                << "no temporary file is left";
+            EXPECT_EQ(f.dm.CDSTervin.recNo(), 6);
+            EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+        }
+    }
 }
 
 TEST(ExportToFile, RealClientsReadTheFiles)
