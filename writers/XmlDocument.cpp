@@ -276,8 +276,9 @@ void XmlDocument::writeRemainder(OutputBuffer& out) const {
 
 void XmlDocument::noteWrittenName(XmlNode* parent, std::string_view name) {
     ++parent->m_writtenChildren;
+    // A writer streams the same element again and again: the exact name comes first.
     for (const std::string& written : parent->m_writtenNames)
-        if (equalsIgnoringCase(written, name))
+        if (written == name || equalsIgnoringCase(written, name))
             return;
     parent->m_writtenNames.emplace_back(name);
 }
