@@ -278,3 +278,16 @@ TEST(MakeGoogleMap, PageReadByAnHtmlParser)
     EXPECT_EQ(run(xmllint + " --html --noout '" + f.dir.file("work/gmap.html") + "'; echo rc=$?"),
               "rc=0\n");
 }
+
+TEST(MakeGoogleMap, TinyCoordinatesAreWrittenWithoutAnExponent)
+{
+    // The grid shows these as "1E-7"; a script reads that as a number too, but other readers
+    // of the page do not, so the page keeps plain decimals as every other export does.
+    MapFixture f(logLine(0, "0.0000001", "W", "0.00000025", "S", "1", "0") +
+                 logLine(1, "121.5", "E", "0.000001", "N", "1", "0"));
+    f.dm.MakeGoogleMap();
+    const std::string page = f.page();
+    EXPECT_NE(page.find("new GPoint(-0.0000001,-0.00000025);"), std::string::npos);
+    EXPECT_NE(page.find("new GPoint(121.5,0.000001);"), std::string::npos);
+    EXPECT_EQ(page.find("E-"), std::string::npos);
+}
