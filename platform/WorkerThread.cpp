@@ -62,6 +62,12 @@ void WorkerThread::finishOnMainThread(const std::string& error, bool failed)
     emit finished();
 }
 
+void WorkerThread::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 void WorkerThread::waitFor()
 {
     while (m_running)

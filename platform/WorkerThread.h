@@ -27,6 +27,8 @@ public:
     bool running() const { return m_running; }
     // Blocks until the run (body and finish handler) is over; for tests and shutdown.
     void waitFor();
+    // Waits for the body alone, without running the finish handler (its owner is going away).
+    void join();
 
 signals:
     void finished();

@@ -13,9 +13,18 @@ TdmTervin::TdmTervin(std::string appTitle)
     CSVDSTervin.UseTrackLogLayout();
     JvThread2.onExecute = [this] { JvThread2Execute(); };
     JvThread2.onFinish = [this] { JvThread2Finish(); };
+    JvThread1.onBegin = [this] { JvThread1Begin(); };
+    JvThread1.onExecute = [this] { JvThread1Execute(); };
+    JvThread1.onFinish = [this] { JvThread1FinishAll(); };
 }
 
-TdmTervin::~TdmTervin() = default;
+TdmTervin::~TdmTervin()
+{
+    // The workers use the table and the settings, which are destroyed before them.
+    MappingRunning = false;
+    JvThread1.join();
+    JvThread2.join();
+}
 
 std::vector<std::string>& TdmTervin::GoogleEarthInstallPaths()
 {

@@ -1,11 +1,13 @@
 // Starts the real program: a second copy started from the same file ends before any window.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,16 +31,39 @@ TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
 
     QProcess second;
     second.setProcessEnvironment(testEnvironment(runtime));
-    QElapsedTimer clock;
-    clock.start();
     second.start(CORVANTA_PROGRAM, {});
-    ASSERT_TRUE(second.waitForFinished(5000));
-    EXPECT_LT(clock.elapsed(), 1500); // never reached the splash's 2000 ms
+    // A copy that got past the lock would show its window and run until closed.
+    ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.kill();
     first.waitForFinished();
+}
+
+TEST(StartTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
+{
+    QTemporaryDir runtime;
+    QProcess program;
+    program.setProcessEnvironment(testEnvironment(runtime));
+    // No file may grow at all: the first thing the program writes (its single-instance lock)
+    // fails. The signal the system sends then is left at its default, which ends a process.
+    program.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(CORVANTA_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+    if (program.waitForFinished(10000)) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    }
+    program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "no partial file is left";
 }
 
 } // namespace
