@@ -39,7 +39,8 @@ public:
     void putBlanks(std::size_t n) {
         if (n > m_cap - m_size)
             grow(n);
-        std::memset(m_data + m_size, ' ', n);
+        if (n) // a buffer that never grew has no memory to point at
+            std::memset(m_data + m_size, ' ', n);
         m_size += n;
     }
     // The document escaping of "&", "<", ">", "'" and the double quote.
