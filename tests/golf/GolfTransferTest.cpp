@@ -17,7 +17,8 @@ constexpr TransferClock Fast{10, 200, 0, 0};
 
 class GolfTransferTest : public ::testing::Test {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_image = QByteArray(300, '\0');
         for (int i = 0; i < m_image.size(); ++i)
             m_image[i] = static_cast<char>(i * 7);
@@ -26,13 +27,15 @@ public:
         f.write(m_image);
     }
     QString imagePath() const { return m_dir.filePath("temp.bin"); }
-    void makeTransfer(TransferClock clock = Fast) {
+    void makeTransfer(TransferClock clock = Fast)
+    {
         m_transfer = std::make_unique<GolfTransfer>(&m_link, clock);
         QObject::connect(m_transfer.get(), &GolfTransfer::statusText,
                          [this](const QString& t) { m_status << t; });
     }
     // Brings the exchange to the sending of the image, replies cut at awkward places.
-    void runToSending() {
+    void runToSending()
+    {
         ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
         m_link.deliver("$O");
         m_link.deliver("K!\r\n$FIN");
@@ -42,7 +45,8 @@ public:
         m_link.deliver("$OK!\r");
         m_link.deliver("\n");
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+    bool waitFor(const std::function<bool()>& done, int ms = 3000)
+    {
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < ms)
@@ -59,7 +63,8 @@ public:
 
 } // namespace
 
-TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange) {
+TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange)
+{
     makeTransfer();
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
     QSignalSpy completed(m_transfer.get(), &GolfTransfer::completed);
@@ -83,7 +88,8 @@ TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange) {
                                      "Transfer completed."}));
 }
 
-TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen) {
+TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen)
+{
     makeTransfer();
     ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
     m_link.deliver("$OK!\r\n$FINISH\r\n");
@@ -91,7 +97,24 @@ TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen) {
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n");
 }
 
-TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick) {
+TEST_F(GolfTransferTest, RepliesAfterNoiseWithoutALineEndAreSeen)
+{
+    const QByteArray noise[] = {QByteArray("\n"), QByteArray(1, '\0'), QByteArray("\r"),
+                                QByteArray("\xff\x03")};
+    for (const QByteArray& n : noise) {
+        m_link.written.clear();
+        makeTransfer();
+        ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
+        m_link.deliver(n + "$OK!\r\n");
+        m_link.deliver(n + "$FINISH\r\n");
+        EXPECT_EQ(m_transfer->TransferState, 5) << n.toHex().constData();
+        EXPECT_EQ(m_link.written, "$4\r\n$5\r\n") << n.toHex().constData();
+        m_transfer.reset();
+    }
+}
+
+TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick)
+{
     makeTransfer();
     QSignalSpy locked(m_transfer.get(), &GolfTransfer::controlsLocked);
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
@@ -105,7 +128,8 @@ TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick) {
     EXPECT_EQ(locked.size() + released.size(), 0);
 }
 
-TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer) {
+TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer)
+{
     struct Case {
         const char* name;
         std::function<void(GolfTransferTest&)> drive;
@@ -127,7 +151,8 @@ TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer) {
     }
 }
 
-TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte) {
+TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte)
+{
     makeTransfer(TransferClock{10, 5000, 1, 1});
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
     runToSending();
@@ -140,7 +165,8 @@ TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte) {
     EXPECT_EQ(released.size(), 1);
 }
 
-TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort) {
+TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort)
+{
     makeTransfer();
     ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
     ASSERT_TRUE(m_transfer->start("COM3", imagePath()));
@@ -154,7 +180,8 @@ TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort) {
     EXPECT_TRUE(m_status.isEmpty());
 }
 
-TEST_F(GolfTransferTest, SendingKeepsItsPace) {
+TEST_F(GolfTransferTest, SendingKeepsItsPace)
+{
     // The real pauses: at least 1 ms a byte, 10 ms while more than 512 bytes wait.
     struct Case {
         qint64 waiting;
@@ -174,7 +201,8 @@ TEST_F(GolfTransferTest, SendingKeepsItsPace) {
     }
 }
 
-TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent) {
+TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent)
+{
     makeTransfer();
     QSignalSpy failed(m_transfer.get(), &GolfTransfer::failed);
     QFile::remove(imagePath());
@@ -185,7 +213,8 @@ TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent) {
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n");
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
