@@ -14,6 +14,8 @@ if(CORVANTA_SANITIZE AND CORVANTA_FUZZ)
 endif()
 
 if(CORVANTA_SANITIZE)
+  # Tests that time what they do leave the timing out: instrumented code is several times slower.
+  add_compile_definitions(CORVANTA_SANITIZED)
   add_compile_options(${corvanta_sanitizer_flags})
   add_link_options(${corvanta_sanitizer_flags})
 endif()

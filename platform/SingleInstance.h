@@ -1,9 +1,7 @@
 #pragma once
 // The rule that one copy of the program runs at a time: a lock named "PREVINST:" followed by the
 // program file's base name, so that copies started from differently named files run side by side.
-#include <QLockFile>
 #include <QString>
-#include <memory>
 
 namespace corvanta {
 
@@ -15,16 +13,18 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False for a second start; a lock that cannot be taken for any reason counts as one.
+    // False only while another living process holds the lock.
     bool isFirstInstance() const { return m_first; }
 
     static QString lockName(const QString& programFilePath);
-    // $XDG_RUNTIME_DIR when it names a folder, else the temporary folder.
+    // A folder of this user's alone: $XDG_RUNTIME_DIR when it names a folder, else
+    // "corvanta-<uid>" in the temporary folder, kept at mode 0700. Empty when that name is taken
+    // by anything but a folder of this user's.
     static QString lockFolder();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
-    bool m_first = false;
+    int m_fd = -1;
+    bool m_first = true;
 };
 
 } // namespace corvanta
