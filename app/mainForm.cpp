@@ -93,6 +93,10 @@ QTime timeOf(TDateTime value)
 
 TFrmMain::~TFrmMain()
 {
+    // A KMZ run this window started (its progress dialog cancelled) ends before the window and
+    // then the data module go.
+    if (dmTervin)
+        dmTervin->JvThread2.join();
     // The table outlives the grid in tests and at exit; it must not call a model that is gone.
     m_gridModel->setTable(nullptr);
 }

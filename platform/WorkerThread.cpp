@@ -14,6 +14,11 @@ WorkerThread::WorkerThread(QObject* parent)
 
 WorkerThread::~WorkerThread()
 {
+    join();
+}
+
+void WorkerThread::join()
+{
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -41,7 +46,8 @@ bool WorkerThread::execute()
             failed = true;
         }
         QMetaObject::invokeMethod(
-            this, [this, error, failed] { finishOnMainThread(error, failed); }, Qt::QueuedConnection);
+            this, [this, error, failed] { finishOnMainThread(error, failed); },
+            Qt::QueuedConnection);
     });
     return true;
 }

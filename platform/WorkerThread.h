@@ -27,6 +27,9 @@ public:
     bool running() const { return m_running; }
     // Blocks until the run (body and finish handler) is over; for tests and shutdown.
     void waitFor();
+    // Blocks until the body has ended, without running the finish handler: for the destructors
+    // of what the body uses, which must not return while it still runs.
+    void join();
 
 signals:
     void finished();

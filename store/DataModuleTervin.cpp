@@ -14,7 +14,12 @@ TdmTervin::TdmTervin(std::string appTitle)
     JvThread2.onFinish = [this] { JvThread2Finish(); };
 }
 
-TdmTervin::~TdmTervin() = default;
+TdmTervin::~TdmTervin()
+{
+    // The worker is declared before the table and the settings it uses, so its own destructor
+    // would join it only after they are gone.
+    JvThread2.join();
+}
 
 std::vector<std::string>& TdmTervin::GoogleEarthInstallPaths()
 {
@@ -108,6 +113,7 @@ void TdmTervin::DataModuleCreate()
 
 void TdmTervin::DataModuleDestroy()
 {
+    JvThread2.join(); // a KMZ run still writes its settings through the key
     if (Registry)
         Registry->closeKey();
 }

@@ -298,6 +298,23 @@ TEST_F(FormGolfTest, ClosingDuringATransferEndsIt) {
     EXPECT_EQ(form.courseGrid().cell(1, 2), "121.5"); // the course stays for the next showing
 }
 
+TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited)
+{
+    // The views outlive the dialog's own members unless it takes them down first; an open editor
+    // hands its text to the model when it goes, and the model writes the course grid.
+    auto form = std::make_unique<TFrmGolf>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QModelIndex cell = form->gridModel().indexOf(1, 2);
+    form->advstrngrdGolf->setCurrentIndex(cell); // every trigger edits: this opens the editor
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "121.5");
+    form.reset();
+    QApplication::processEvents();
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
