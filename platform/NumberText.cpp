@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include "CheckedConvert.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,7 +28,8 @@ std::string floatToStr(double value)
         const double k = std::nearbyint(value * 1e6);
         if (k / 1e6 == value) {
             char digits[24];
-            auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(k)));
+            auto r =
+                std::to_chars(digits, digits + sizeof digits, truncOr<long long>(std::fabs(k), 0));
             size_t n = static_cast<size_t>(r.ptr - digits);
             char out[40];
             size_t o = 0;
