@@ -10,8 +10,7 @@ namespace {
 // Whether a decimal text that does not fit a double is too small rather than too large: the
 // place of its first significant digit plus its exponent is far below zero then, far above for
 // an overflow, so a rough count settles it.
-bool underflows(std::string_view text)
-{
+bool underflows(std::string_view text) {
     const size_t e = text.find_first_of("eE");
     const std::string_view mantissa = text.substr(0, e);
     long long exponent = 0;
@@ -48,8 +47,7 @@ bool underflows(std::string_view text)
 
 } // namespace
 
-std::optional<double> parseCoordinate(const std::string& text)
-{
+std::optional<double> parseCoordinate(const std::string& text) {
     // from_chars alone would accept "inf", "nan" and refuse a leading "+".
     for (const char ch : text) {
         const bool allowed = (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' ||

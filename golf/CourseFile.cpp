@@ -50,8 +50,7 @@ char findSeparator(const std::string& l1, const std::string& l2, Count count) {
 
 // Writes a field into the row's next column; past the column limit (when there is one) the
 // field is dropped, so that a line of a million separators costs no million columns.
-void putField(CourseGrid& grid, int& column, int row, int columnLimit, std::string_view text)
-{
+void putField(CourseGrid& grid, int& column, int row, int columnLimit, std::string_view text) {
     if (columnLimit <= 0 || column < columnLimit) {
         if (column >= grid.columnCount())
             grid.setColumnCount(column + 1);
@@ -61,8 +60,7 @@ void putField(CourseGrid& grid, int& column, int row, int columnLimit, std::stri
 }
 
 // One pass over the line: the rest of it is the text from pos on, never copied.
-void readLine(CourseGrid& grid, std::string_view line, int row, char sep, int columnLimit)
-{
+void readLine(CourseGrid& grid, std::string_view line, int row, char sep, int columnLimit) {
     int column = grid.saveFixedCells ? 0 : FixedColumns;
     const auto full = [&] { return columnLimit > 0 && column >= columnLimit; };
     size_t pos = 0;
@@ -136,8 +134,7 @@ char detectSeparator(const std::string& line1, const std::string& line2) {
     return found;
 }
 
-void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit, int columnLimit)
-{
+void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit, int columnLimit) {
     const std::vector<std::string> lines =
         readTextLines(fileName, lineLimit > 0 ? static_cast<size_t>(lineLimit) : 0);
     const char sep =

@@ -67,8 +67,7 @@ int FirstCharPos(const std::string& text, char ch) {
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-int ClosingQuotePos(std::string_view text, char ch)
-{
+int ClosingQuotePos(std::string_view text, char ch) {
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != ch) {

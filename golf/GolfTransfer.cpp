@@ -16,8 +16,7 @@ constexpr qint64 BusyOutput = 512;
 GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* parent)
     : QObject(parent)
     , m_link(link)
-    , m_clock(clock)
-{
+    , m_clock(clock) {
     m_tickTimer.setInterval(m_clock.tickMs);
     m_silenceTimer.setSingleShot(true);
     m_silenceTimer.setInterval(m_clock.replyTimeoutMs);
@@ -29,8 +28,7 @@ GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* paren
     connect(m_link, &SerialLink::readyRead, this, &GolfTransfer::onReadyRead);
 }
 
-void GolfTransfer::stopAndClose()
-{
+void GolfTransfer::stopAndClose() {
     m_tickTimer.stop();
     m_silenceTimer.stop();
     m_sendTimer.stop();
@@ -39,8 +37,7 @@ void GolfTransfer::stopAndClose()
     m_received.clear();
 }
 
-bool GolfTransfer::start(const QString& portName, const QString& imagePath)
-{
+bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
     stopAndClose();
     m_imagePath = imagePath;
     if (!m_link->open(portName) || !m_link->write("$4\r\n"))
@@ -52,8 +49,7 @@ bool GolfTransfer::start(const QString& portName, const QString& imagePath)
     return true;
 }
 
-void GolfTransfer::abort()
-{
+void GolfTransfer::abort() {
     stopAndClose();
     if (m_locked) {
         m_locked = false;
@@ -61,8 +57,7 @@ void GolfTransfer::abort()
     }
 }
 
-void GolfTransfer::onReadyRead()
-{
+void GolfTransfer::onReadyRead() {
     m_received += m_link->readAll();
     for (qsizetype end = m_received.indexOf("\r\n"); end >= 0; end = m_received.indexOf("\r\n")) {
         const QByteArray line = m_received.left(end);
@@ -78,8 +73,7 @@ void GolfTransfer::onReadyRead()
         m_received = m_received.right(MaxReply);
 }
 
-void GolfTransfer::onReply(const QByteArray& line)
-{
+void GolfTransfer::onReply(const QByteArray& line) {
     // A noise byte on the line before a reply (a lone LF, a NUL) shares its line: the reply is
     // what the line ends with.
     if (line.endsWith(Ok)) {
@@ -104,8 +98,7 @@ void GolfTransfer::onReply(const QByteArray& line)
     }
 }
 
-void GolfTransfer::finish()
-{
+void GolfTransfer::finish() {
     m_silenceTimer.stop();
     m_sendTimer.stop();
     m_sending = false;
@@ -116,8 +109,7 @@ void GolfTransfer::finish()
     emit completed();
 }
 
-void GolfTransfer::onTick()
-{
+void GolfTransfer::onTick() {
     if (TransferTicks == 15) {
         m_tickTimer.stop();
         m_link->close();
@@ -126,13 +118,11 @@ void GolfTransfer::onTick()
     }
 }
 
-void GolfTransfer::onSilence()
-{
+void GolfTransfer::onSilence() {
     abort();
 }
 
-void GolfTransfer::startSending()
-{
+void GolfTransfer::startSending() {
     try {
         const std::string bytes = readWholeFile(m_imagePath.toStdString());
         m_image = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -146,16 +136,14 @@ void GolfTransfer::startSending()
     scheduleNextByte();
 }
 
-void GolfTransfer::scheduleNextByte()
-{
+void GolfTransfer::scheduleNextByte() {
     if (m_sent >= m_image.size())
         return;
     m_sendTimer.start(m_link->bytesToWrite() > BusyOutput ? m_clock.busyPauseMs
                                                           : m_clock.bytePauseMs);
 }
 
-void GolfTransfer::sendNextByte()
-{
+void GolfTransfer::sendNextByte() {
     if (!m_link->isOpen())
         return;
     m_link->write(m_image.mid(m_sent, 1));

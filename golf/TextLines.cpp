@@ -13,11 +13,8 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
+        : m_fd(fd) {}
+    ~Descriptor() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -31,8 +28,7 @@ private:
 
 } // namespace
 
-std::vector<std::string> readTextLines(const std::string& fileName, size_t maxLines)
-{
+std::vector<std::string> readTextLines(const std::string& fileName, size_t maxLines) {
     // Opened without waiting, so that a FIFO cannot hold the window; then only a regular file
     // (a device such as /dev/zero never ends a line) is read.
     const Descriptor fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

@@ -157,8 +157,7 @@ TEST_F(CourseFileTest, UnreadableFileLeavesTheGridAsItWas) {
 
 // Runs a check in a child process within 512 MB more address space than the test already uses
 // (left out under the sanitizers, which reserve far more) and ten seconds; true when it passed.
-bool passesWithinBounds(const std::function<bool()>& check)
-{
+bool passesWithinBounds(const std::function<bool()>& check) {
     const pid_t child = fork();
     if (child == 0) {
 #ifndef CORVANTA_SANITIZED
@@ -178,8 +177,7 @@ bool passesWithinBounds(const std::function<bool()>& check)
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(CourseFileTest, ReadingKeepsToTheCourseSizeWhateverTheFileHolds)
-{
+TEST_F(CourseFileTest, ReadingKeepsToTheCourseSizeWhateverTheFileHolds) {
     // The course is 128 lines of 128 fields: a file of endless separators or line breaks costs
     // no more to open than that.
     struct Case {
@@ -206,8 +204,7 @@ TEST_F(CourseFileTest, ReadingKeepsToTheCourseSizeWhateverTheFileHolds)
     EXPECT_EQ(grid.cell(2, 3), "3");
 }
 
-TEST_F(CourseFileTest, OnlyRegularFilesAreRead)
-{
+TEST_F(CourseFileTest, OnlyRegularFilesAreRead) {
     // A FIFO would block the window for good; a device or a folder reads as unreadable.
     const std::string fifo = path("fifo.csv");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -225,8 +222,7 @@ TEST_F(CourseFileTest, OnlyRegularFilesAreRead)
     }
 }
 
-TEST_F(CourseFileTest, ClubListServesClubs1To127)
-{
+TEST_F(CourseFileTest, ClubListServesClubs1To127) {
     std::string list;
     for (int i = 1; i <= 300; ++i)
         list += "Club " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");

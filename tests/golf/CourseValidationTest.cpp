@@ -8,8 +8,7 @@
 using namespace corvanta::golf;
 using namespace corvanta::golf::test;
 
-TEST(IsValidCell, AcceptsNumbersInRangeAndTheDirectionLetters)
-{
+TEST(IsValidCell, AcceptsNumbersInRangeAndTheDirectionLetters) {
     struct Case {
         uint16_t kind;
         const char* text;
@@ -53,8 +52,7 @@ TEST(IsValidCell, AcceptsNumbersInRangeAndTheDirectionLetters)
         EXPECT_EQ(IsValidCell(c.kind, c.text), c.valid) << c.kind << " '" << c.text << "'";
 }
 
-TEST(ParseCoordinate, UnderflowReadsAsZero)
-{
+TEST(ParseCoordinate, UnderflowReadsAsZero) {
     for (const char* text : {"1e-400", "-2.5e-330", "+0.000001e-320", "123e-99999"}) {
         const auto value = parseCoordinate(text);
         ASSERT_TRUE(value) << text;
@@ -64,8 +62,7 @@ TEST(ParseCoordinate, UnderflowReadsAsZero)
     EXPECT_FALSE(parseCoordinate("-0.001e312"));
 }
 
-TEST(ValidateGolfGrid, ReportsTheFirstBadCell)
-{
+TEST(ValidateGolfGrid, ReportsTheFirstBadCell) {
     struct Case {
         const char* name;
         std::function<void(CourseGrid&)> fill;

@@ -298,8 +298,7 @@ TEST_F(FormGolfTest, ClosingDuringATransferEndsIt) {
     EXPECT_EQ(form.courseGrid().cell(1, 2), "121.5"); // the course stays for the next showing
 }
 
-TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited)
-{
+TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited) {
     // The views outlive the dialog's own members unless it takes them down first; an open editor
     // hands its text to the model when it goes, and the model writes the course grid.
     auto form = std::make_unique<TFrmGolf>();

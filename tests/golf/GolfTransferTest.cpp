@@ -17,8 +17,7 @@ constexpr TransferClock Fast{10, 200, 0, 0};
 
 class GolfTransferTest : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_image = QByteArray(300, '\0');
         for (int i = 0; i < m_image.size(); ++i)
             m_image[i] = static_cast<char>(i * 7);
@@ -27,15 +26,13 @@ public:
         f.write(m_image);
     }
     QString imagePath() const { return m_dir.filePath("temp.bin"); }
-    void makeTransfer(TransferClock clock = Fast)
-    {
+    void makeTransfer(TransferClock clock = Fast) {
         m_transfer = std::make_unique<GolfTransfer>(&m_link, clock);
         QObject::connect(m_transfer.get(), &GolfTransfer::statusText,
                          [this](const QString& t) { m_status << t; });
     }
     // Brings the exchange to the sending of the image, replies cut at awkward places.
-    void runToSending()
-    {
+    void runToSending() {
         ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
         m_link.deliver("$O");
         m_link.deliver("K!\r\n$FIN");
@@ -45,8 +42,7 @@ public:
         m_link.deliver("$OK!\r");
         m_link.deliver("\n");
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 3000)
-    {
+    bool waitFor(const std::function<bool()>& done, int ms = 3000) {
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < ms)
@@ -63,8 +59,7 @@ public:
 
 } // namespace
 
-TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange)
-{
+TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange) {
     makeTransfer();
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
     QSignalSpy completed(m_transfer.get(), &GolfTransfer::completed);
@@ -88,8 +83,7 @@ TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange)
                                      "Transfer completed."}));
 }
 
-TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen)
-{
+TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen) {
     makeTransfer();
     ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
     m_link.deliver("$OK!\r\n$FINISH\r\n");
@@ -97,8 +91,7 @@ TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen)
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n");
 }
 
-TEST_F(GolfTransferTest, RepliesAfterNoiseWithoutALineEndAreSeen)
-{
+TEST_F(GolfTransferTest, RepliesAfterNoiseWithoutALineEndAreSeen) {
     const QByteArray noise[] = {QByteArray("\n"), QByteArray(1, '\0'), QByteArray("\r"),
                                 QByteArray("\xff\x03")};
     for (const QByteArray& n : noise) {
@@ -113,8 +106,7 @@ TEST_F(GolfTransferTest, RepliesAfterNoiseWithoutALineEndAreSeen)
     }
 }
 
-TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick)
-{
+TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick) {
     makeTransfer();
     QSignalSpy locked(m_transfer.get(), &GolfTransfer::controlsLocked);
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
@@ -128,8 +120,7 @@ TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick)
     EXPECT_EQ(locked.size() + released.size(), 0);
 }
 
-TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer)
-{
+TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer) {
     struct Case {
         const char* name;
         std::function<void(GolfTransferTest&)> drive;
@@ -151,8 +142,7 @@ TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer)
     }
 }
 
-TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte)
-{
+TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte) {
     makeTransfer(TransferClock{10, 5000, 1, 1});
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
     runToSending();
@@ -165,8 +155,7 @@ TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte)
     EXPECT_EQ(released.size(), 1);
 }
 
-TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort)
-{
+TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort) {
     makeTransfer();
     ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
     ASSERT_TRUE(m_transfer->start("COM3", imagePath()));
@@ -180,8 +169,7 @@ TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort)
     EXPECT_TRUE(m_status.isEmpty());
 }
 
-TEST_F(GolfTransferTest, SendingKeepsItsPace)
-{
+TEST_F(GolfTransferTest, SendingKeepsItsPace) {
     // The real pauses: at least 1 ms a byte, 10 ms while more than 512 bytes wait.
     struct Case {
         qint64 waiting;
@@ -201,8 +189,7 @@ TEST_F(GolfTransferTest, SendingKeepsItsPace)
     }
 }
 
-TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent)
-{
+TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent) {
     makeTransfer();
     QSignalSpy failed(m_transfer.get(), &GolfTransfer::failed);
     QFile::remove(imagePath());
@@ -213,8 +200,7 @@ TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent)
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n");
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
