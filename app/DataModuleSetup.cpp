@@ -18,6 +18,7 @@ TdmTervin* createDataModule()
     dmTervin->JvThread2.onError = [](const std::string& message) {
         showError(QString::fromStdString(message), "Application Error");
     };
+    dmTervin->JvThread1.onError = dmTervin->JvThread2.onError;
     dmTervin->DataModuleCreate();
     return dmTervin;
 }

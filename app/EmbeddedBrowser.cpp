@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace corvanta {
@@ -23,15 +24,22 @@ public:
             return;
         if (!m_view) {
             m_view = new QWebEngineView(this);
+            // The map page is a local file that loads the map service's script and icons.
+            m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                             true);
             layout()->addWidget(m_view);
+            connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
+            connect(m_view, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
         }
         m_view->load(QUrl(url));
     }
     QString url() const override { return m_url; }
+    bool busy() const override { return m_loading; }
 
 private:
     QWebEngineView* m_view = nullptr;
     QString m_url;
+    bool m_loading = false;
 };
 
 EmbeddedBrowser::Factory& factory()

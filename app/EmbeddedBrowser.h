@@ -12,6 +12,8 @@ public:
     using QWidget::QWidget;
     virtual void navigate(const QString& url) = 0;
     virtual QString url() const = 0;
+    // While a page is being loaded.
+    virtual bool busy() const { return false; }
 
     using Factory = std::function<EmbeddedBrowser*(QWidget* parent)>;
     static EmbeddedBrowser* create(QWidget* parent);

@@ -45,7 +45,7 @@ bool mayReplace(QWidget* parent, const QString& title, const QString& fileName)
 
 void TFrmMain::ButtonSaveFileClick()
 {
-    if (!viewHasRecords() || m_kmzRunning)
+    if (!viewHasRecords() || m_workerRunning)
         return;
     const QString title = "Save file";
     QString filter = m_saveFilter.isEmpty() ? saveFilters().front() : m_saveFilter;
@@ -65,7 +65,7 @@ void TFrmMain::ButtonSaveFileClick()
 
 void TFrmMain::ButtonKMZClick()
 {
-    if (!viewHasRecords() || m_kmzRunning)
+    if (!viewHasRecords() || m_workerRunning)
         return;
     TdmTervin& dm = *dmTervin;
 
@@ -119,7 +119,7 @@ void TFrmMain::ButtonKMZClick()
 void TFrmMain::JvProgressDialog2Show()
 {
     // The view, the settings and the KMZ fields belong to the worker until its finish handler.
-    setKmzRunning(true);
+    setWorkerRunning(true);
     dmTervin->JvThread2.execute();
 }
 

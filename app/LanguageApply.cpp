@@ -54,9 +54,13 @@ void translateControl(QWidget* w, const Translator& t, TranslatedKinds kinds)
     } else if (!all) {
         return;
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A caption from the file is shown as written, never taken for markup.
         t.apply(
             ".Caption", [label] { return label->text(); },
-            [label](const QString& v) { label->setText(v); });
+            [label](const QString& v) {
+                label->setTextFormat(Qt::PlainText);
+                label->setText(v);
+            });
     } else if (qobject_cast<QCheckBox*>(w)) {
         t.hint(w);
     } else if (isPushButton(w)) {

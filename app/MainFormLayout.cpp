@@ -1,4 +1,6 @@
 // The main window's controls as designed: what is visible, what is hidden, names and hints.
+#include "CaptionedButtons.h"
+#include "ChartPanels.h"
 #include "EmbeddedBrowser.h"
 #include "Glyphs.h"
 #include "ImageBox.h"
@@ -7,7 +9,6 @@
 #include "TrackGridModel.h"
 #include "mainForm.h"
 
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,10 +22,13 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvanta {
 namespace {
@@ -41,12 +45,43 @@ template <typename W> W* make(QWidget* parent, const char* name, const QString& 
 QPushButton* glyphButton(QWidget* parent, const char* name, const QString& hint, Glyph glyph,
                          int size = 64)
 {
-    auto* b = make<QPushButton>(parent, name, hint);
+    auto* b = new GlyphButton(QSize(size, size), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
     b->setIcon(glyphIcon(glyph));
     b->setIconSize(QSize(size / 2, size / 2));
-    b->setFixedSize(size, size);
     b->setFlat(true);
     return b;
+}
+
+// The width a cell of the grid needs to show text whole, in the grid's font and style.
+int cellWidth(const QTableView* grid, const QString& text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    return grid->style()
+               ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid)
+               .width() +
+           gridLine;
+}
+
+// Each column at least its design width, and wide enough for its header and, in the time
+// column, a whole date-time: the design widths assumed a smaller font than the one in use.
+void fitGridColumns(QTableView* grid)
+{
+    const QString longestDateTime = QStringLiteral("2000/12/31 23:59:59");
+    for (int c = 0; c < TrackFieldCount; ++c) {
+        const int design = TrackGridModel::columnWidth(c);
+        if (!design)
+            continue; // the view's default width
+        int width = std::max(design, grid->horizontalHeader()->sectionSizeHint(c));
+        if (TrackGridModel::columnFields()[static_cast<size_t>(c)] == GPS_DATETIME)
+            width = std::max(width, cellWidth(grid, longestDateTime));
+        grid->setColumnWidth(c, width);
+    }
 }
 
 QWidget* panel(QWidget* parent, const char* name)
@@ -114,7 +149,11 @@ void TFrmMain::buildToolbar()
 {
     sPanel3 = panel(this, "sPanel3");
     sPanel3->setFixedHeight(76);
-    auto* row = new QHBoxLayout(sPanel3);
+    auto* panelLayout = new QHBoxLayout(sPanel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new ButtonRow(sPanel3);
+    panelLayout->addWidget(buttons);
+    QHBoxLayout* row = buttons->row();
     row->setContentsMargins(6, 6, 6, 6);
 
     ButtonDownload = glyphButton(sPanel3, "ButtonDownload", "Download", Glyph::Download);
@@ -243,6 +282,9 @@ void TFrmMain::buildTree()
     TreeView1->setIndentation(35);
     TreeView1->setIconSize(QSize(32, 32));
     TreeView1->setUniformRowHeights(true);
+    // A journey's label with its time of day is wider than the panel: the tree scrolls sideways.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(TreeView1);
 }
 
@@ -277,10 +319,7 @@ void TFrmMain::buildViews()
     dbgrd1->verticalHeader()->setDefaultSectionSize(20);
     dbgrd1->verticalHeader()->setFixedWidth(12);
     dbgrd1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < TrackFieldCount; ++c) {
-        if (const int width = TrackGridModel::columnWidth(c))
-            dbgrd1->setColumnWidth(c, width);
-    }
+    fitGridColumns(dbgrd1);
     dbgrd1->setColumnHidden(TrackGridModel::columnOf(RESERVED), true);
     gridLayout->addWidget(dbgrd1);
 
@@ -291,11 +330,11 @@ void TFrmMain::buildViews()
     EmbeddedWB1->setObjectName("EmbeddedWB1");
     mapLayout->addWidget(EmbeddedWB1);
 
-    auto chartPanel = [this](const char* panelName, const char* chartName, QWidget*& chart) {
+    auto chartPanel = [this](const char* panelName, const char* chartName, TrackChart*& chart) {
         QWidget* p = panel(viewStack, panelName);
         auto* l = new QVBoxLayout(p);
         l->setContentsMargins(0, 0, 0, 0);
-        chart = make<QChartView>(p, chartName);
+        chart = make<TrackChart>(p, chartName);
         l->addWidget(chart);
         return p;
     };
@@ -365,6 +404,9 @@ void TFrmMain::buildPhotoPanel()
     sPanel5 = panel(sPanel2, "sPanel5");
     sPanel5->setFixedHeight(112);
     auto* grid = new QGridLayout(sPanel5);
+    // Three lines of text and a row of 40-pixel buttons fill the 112 pixels at the Linux font.
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
     LabelPhotoDatetime = make<QLabel>(sPanel5, "LabelPhotoDatetime");
     LabelPhotoDatetime->setText("PhotoDatetime");
     LabelLongitude = make<QLabel>(sPanel5, "LabelLongitude");
@@ -392,12 +434,15 @@ void TFrmMain::buildPhotoPanel()
         {ButtonDeleteAllMapping, "ButtonDeleteAllMapping", "Delete all mapping", true},
         {ButtonOpenPhoto, "ButtonOpenPhoto", "Open Photo folder", true},
     };
-    int column = 0;
+    auto* photoButtons = new ButtonRow(sPanel5);
+    photoButtons->row()->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(photoButtons, 3, 0, 1, 6);
     for (const Button& b : buttons) {
         b.button = glyphButton(sPanel5, b.name, b.hint, Glyph::Photo, 40);
-        grid->addWidget(b.button, 3, column++);
+        photoButtons->row()->addWidget(b.button);
         b.button->setVisible(b.visible);
     }
+    photoButtons->row()->addStretch(1);
     layout->addWidget(sPanel5);
 
     ImageEnMView1 = make<QListWidget>(sPanel2, "ImageEnMView1");

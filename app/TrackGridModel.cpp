@@ -1,5 +1,7 @@
 #include "TrackGridModel.h"
 
+#include "DisplayText.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QMetaObject>
@@ -77,7 +79,7 @@ QVariant TrackGridModel::data(const QModelIndex& index, int role) const
     const TrackRecord& record = m_table->at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(
+        return corvanta::displayText(
             record.displayText(columnFields()[static_cast<size_t>(index.column())]));
     case Qt::BackgroundRole:
         if (namesPhotograph(record))

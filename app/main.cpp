@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QThread>
+#include <unistd.h>
+
+#include <csignal>
 
 using namespace corvanta;
 
@@ -18,6 +21,9 @@ namespace {
 
 int ProgramMain(int argc, char** argv)
 {
+    // The browser engine's sandbox refuses to start as root (CI machines, containers).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The browser engine shares its graphics context with the windows; it must be said first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -65,5 +71,9 @@ int ProgramMain(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit the system would end the program in the middle of a write, leaving
+    // a partial temporary file; ignored, the write fails with "File too large" and is reported
+    // like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     return ProgramMain(argc, argv);
 }

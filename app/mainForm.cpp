@@ -9,6 +9,7 @@
 #include "LanguageApply.h"
 #include "LanguageId.h"
 #include "NumberText.h"
+#include "PhotoThumbnails.h"
 #include "Prompter.h"
 #include "TrackGridModel.h"
 
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
@@ -93,6 +95,12 @@ QTime timeOf(TDateTime value)
 
 TFrmMain::~TFrmMain()
 {
+    // A photo run reads the thumbnail list, which goes with the window.
+    if (dmTervin && dmTervin->Photos == m_photos) {
+        dmTervin->MappingRunning = false;
+        dmTervin->JvThread1.join();
+        dmTervin->Photos = nullptr;
+    }
     // A KMZ run this window started (its progress dialog cancelled) ends before the window and
     // then the data module go.
     if (dmTervin)
@@ -147,11 +155,13 @@ void TFrmMain::connectHandlers()
     // worker owns the cursor while it runs.
     connect(dbgrd1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!m_kmzRunning && viewHasRecords() && current.isValid() &&
+                if (!m_workerRunning && viewHasRecords() && current.isValid() &&
                     current.row() < dmTervin->CDSTervin.recordCount())
                     dmTervin->CDSTervin.moveTo(current.row());
             });
     connect(TreeView1, &QTreeView::clicked, this, guarded([this] { TreeView1Click(); }));
+    connectMapHandlers();
+    connectPhotoPanel();
 }
 
 void TFrmMain::showSelectedNode()
@@ -284,7 +294,7 @@ void TFrmMain::TreeView1Change(TreeNode* node)
 
 void TFrmMain::TreeView1Click()
 {
-    if (!dmTervin || m_kmzRunning)
+    if (!dmTervin || m_workerRunning)
         return;
     if (dmTervin->FilterMode == -1 || dmTervin->RangeFilterActive)
         TreeView1Change(m_treeNodes.selected());
@@ -428,15 +438,17 @@ void TFrmMain::keyPressEvent(QKeyEvent* event)
 
 void TFrmMain::kmzWorkerFinished()
 {
-    setKmzRunning(false);
+    setWorkerRunning(false);
 }
 
-void TFrmMain::setKmzRunning(bool running)
+void TFrmMain::setWorkerRunning(bool running)
 {
-    m_kmzRunning = running;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ButtonSaveFile, ButtonKMZ, ButtonPOI, ButtonOpenFile,
-                                         ButtonDownload, TreeView1, ButtonFiltering})
+    m_workerRunning = running;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ButtonSaveFile, ButtonKMZ, ButtonPOI, ButtonOpenFile, ButtonDownload, TreeView1,
+             ButtonFiltering, dbgrd1, ButtonManualPhotoMapping, ButtonSinglePhotoMapping,
+             ButtonDeleteSingleMapping, ButtonPhotoMapping, ButtonDeleteAllMapping, ButtonOpenPhoto,
+             ImageEnMView1, ButtonGMap})
         w->setEnabled(!running);
 }
 

@@ -15,6 +15,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QListWidget;
+class QMenu;
+class QAction;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -30,7 +32,10 @@ namespace corvanta {
 class EmbeddedBrowser;
 class ImageBox;
 class JourneyTreeModel;
+class PhotoThumbnails;
 class ProgressDialog;
+class AreaSeries;
+class TrackChart;
 class TdmTervin;
 class TrackGridModel;
 
@@ -63,11 +68,38 @@ public:
     void JvProgressDialog2Show();
     void JvProgressDialog2Progress(bool& continueFlag);
     void LoadLanguageFile();
+    // Map, chart and summary panels.
+    void ButtonGMapClick();
+    void ButtonSpeedClick();
+    void ButtonAltitudeClick();
+    void ButtonSummaryClick();
+    void ShowGoogleMap();
+    bool ConnectToInternet();
+    void DeleteAllFilesWithinDirectory(const QString& folder);
+    void EmbeddedWB1NavigateComplete2(QObject* sender, QObject* browser, const QString& url);
+    void EmbeddedWB1CommandStateChange(QObject* sender, int command, bool enabled);
+    void Saveas1Click();
+    void Saveas2Click();
+    // Photo panel (PhotoCommands.cpp).
+    void ButtonOpenPhotoClick();
+    void ImageEnMView1ImageSelect(int index);
+    void ButtonPhotoMappingClick();
+    void JvProgressDialog1Show();
+    void JvProgressDialog1Progress(bool& continueFlag);
+    void JvProgressDialog1Cancel();
+    void ButtonSinglePhotoMappingClick();
+    void ButtonManualPhotoMappingClick();
+    void ButtonDeleteSingleMappingClick();
+    void ButtonDeleteAllMappingClick();
+    void dbgrd1CellClick();
+    PhotoThumbnails& thumbnails() { return *m_photos; }
 
     // The work folder: the current folder when the window was made.
     const std::string& AppPath() const { return m_appPath; }
     uint16_t LanguageId = 0;
     bool MapIsCurrent = false;
+    int32_t MapNodeIndex = -1; // absolute index of the node of the page last shown
+    QString MapUrl;
     TreeNodes& treeNodes() { return m_treeNodes; }
     JourneyTreeModel& treeModel() { return *m_treeModel; }
     TrackGridModel& gridModel() { return *m_gridModel; }
@@ -127,9 +159,15 @@ public:
     QWidget* spnlGoogleMap;
     EmbeddedBrowser* EmbeddedWB1;
     QWidget* spnlSpeed;
-    QWidget* ChartSpeed;
+    TrackChart* ChartSpeed;
+    AreaSeries* SeriesSpeed;
+    QMenu* PopupMenu1;
+    QAction* Saveas1;
     QWidget* spnlAltitude;
-    QWidget* ChartAltitude;
+    TrackChart* ChartAltitude;
+    AreaSeries* SeriesAltitude;
+    QMenu* PopupMenu2;
+    QAction* Saveas2;
     QWidget* spnlSummary;
     QLabel* LabelMemoryUsage;
     QLabel* LabelTotalDistance;
@@ -165,6 +203,7 @@ public:
 
     QStatusBar* StatusBar1;
     ProgressDialog* JvProgressDialog2;
+    ProgressDialog* JvProgressDialog1;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -181,14 +220,21 @@ private:
     void buildSummary(QWidget* panel);
     void buildPhotoPanel();
     void connectHandlers();
+    void connectMapHandlers();
+    void saveChart(TrackChart* chart, const QString& proposedName);
+    void connectPhotoPanel();
+    void showPhotograph(const QString& fileName);
+    // The grid shows the table's current record (after the table's queued reset).
+    void showCurrentRecordInGrid();
     void setFilteringImage(int image);
     void bringGridToFront();
     // Turns the text of a mode node back into its mode; keeps current when none matches.
     int32_t modeOfNodeText(const std::string& text, int32_t current) const;
     // Syncs the tree view's selection with the store's selected node.
     void showSelectedNode();
-    // Commands that touch the table or the settings wait while the KMZ worker runs.
-    void setKmzRunning(bool running);
+    // Commands that touch the table, the settings or the photographs wait while a worker (KMZ
+    // export, photo matching) runs.
+    void setWorkerRunning(bool running);
     // The data module with its view open and not empty.
     bool viewHasRecords() const;
 
@@ -199,7 +245,8 @@ private:
     QVector<QIcon> m_filteringImages;
     int m_filteringImage = 0;
     bool m_syncingSelection = false;
-    bool m_kmzRunning = false;
+    bool m_workerRunning = false;
+    PhotoThumbnails* m_photos = nullptr;
     // What the save dialog proposes: the name and type chosen last.
     QString m_saveFileName = "gpsdata";
     QString m_saveFilter;

@@ -1,18 +1,51 @@
 #include "BenchData.h"
 
+#include "DataModuleTervin.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unistd.h>
 
 namespace corvanta::bench {
 
+TdmTervin& benchView()
+{
+    static std::unique_ptr<TdmTervin> dm = [] {
+        auto d = std::make_unique<TdmTervin>();
+        d->LoadTlg(benchLogFile());
+        d->FilterMode = 0;
+        d->LogFiltering();
+        d->RecordInterval = 1;
+        return d;
+    }();
+    return *dm;
+}
+
+std::string benchOutFolder(const std::string& name)
+{
+    const auto folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
 std::string benchLogFile()
 {
     const char* f = std::getenv("CORVANTA_BENCH_TLG");
     return f && *f ? f : "/tmp/big.tlg";
+}
+
+std::unique_ptr<TdmTervin> loadBenchLog()
+{
+    auto dm = std::make_unique<TdmTervin>();
+    dm->LoadTlg(benchLogFile());
+    dm->FilterMode = 0;
+    dm->LogFiltering();
+    return dm;
 }
 
 namespace {

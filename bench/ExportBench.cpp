@@ -15,25 +15,13 @@ namespace {
 
 std::string outFolder()
 {
-    static const std::string dir = [] {
-        auto d = std::filesystem::temp_directory_path() / "corvanta_export_bench";
-        std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    return dir;
+    static const std::string folder = bench::benchOutFolder("corvanta_export_bench");
+    return folder;
 }
 
 TdmTervin& loaded()
 {
-    static std::unique_ptr<TdmTervin> dm = [] {
-        auto d = std::make_unique<TdmTervin>();
-        d->LoadTlg(bench::benchLogFile());
-        d->FilterMode = 0;
-        d->LogFiltering();
-        d->RecordInterval = 1;
-        return d;
-    }();
-    return *dm;
+    return bench::benchView();
 }
 
 const char* const kExtensions[] = {"", ".tlg", ".csv", ".gpx", ".nmea", ".kml"};

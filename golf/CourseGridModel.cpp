@@ -1,5 +1,7 @@
 #include "CourseGridModel.h"
 
+#include "DisplayText.h"
+
 #include <QTextDocumentFragment>
 
 namespace corvanta::golf {
@@ -19,13 +21,15 @@ int CourseGridModel::columnCount(const QModelIndex& parent) const {
 QVariant CourseGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return QString::fromStdString(m_grid.cell(gridColumn(index), gridRow(index)));
+    return displayText(m_grid.cell(gridColumn(index), gridRow(index)));
 }
 
 bool CourseGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    m_grid.setCell(gridColumn(index), gridRow(index), value.toString().toStdString());
+    // A cell read from a file keeps its bytes unless the user really changed its text.
+    const std::string& old = m_grid.cell(gridColumn(index), gridRow(index));
+    m_grid.setCell(gridColumn(index), gridRow(index), storedBytes(value.toString(), old));
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

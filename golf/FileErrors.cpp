@@ -1,9 +1,12 @@
 #include "FileErrors.h"
 
+#include "OutputFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace corvanta::golf {
 namespace {
@@ -39,12 +42,20 @@ std::string readWholeFile(const std::string& fileName) {
 }
 
 void writeWholeFile(const std::string& fileName, const std::string& bytes) {
-    File f(std::fopen(fileName.c_str(), "wb"), &std::fclose);
-    if (!f)
-        throwCannotCreate(fileName);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
-        std::fflush(f.get()) != 0)
-        throw FileError("Cannot write file \"" + fileName + "\". " + reason());
+    // A temporary file renamed over the old one: a save that fails part-way (a full disk) leaves
+    // the old course whole instead of emptied.
+    std::optional<OutputFile> file;
+    try {
+        file.emplace(fileName, OutputFile::Mode::Replace);
+    } catch (const FileCreateError& e) {
+        throw FileError("Cannot create file \"" + fileName + "\". " + e.reason());
+    }
+    file->stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    try {
+        file->commit();
+    } catch (const FileCreateError& e) {
+        throw FileError("Cannot write file \"" + fileName + "\". " + e.reason());
+    }
 }
 
 } // namespace corvanta::golf

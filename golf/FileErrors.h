@@ -17,7 +17,8 @@ public:
 
 // The whole file as bytes; throws the open error.
 std::string readWholeFile(const std::string& fileName);
-// Creates or overwrites the file; throws the create error.
+// Creates or replaces the file (the old one stays whole until the new one is complete); throws
+// the create error, or "Cannot write file" when writing it fails.
 void writeWholeFile(const std::string& fileName, const std::string& bytes);
 
 } // namespace corvanta::golf

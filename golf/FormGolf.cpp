@@ -8,6 +8,7 @@
 #include "CourseImage.h"
 #include "CourseValidation.h"
 #include "CurrentFolder.h"
+#include "DisplayText.h"
 #include "GolfStatusBar.h"
 #include "HexView.h"
 #include "PortChoice.h"
@@ -150,6 +151,12 @@ void TFrmGolf::connectTransfer() {
             QStringLiteral("Transfer Completed!"), QMessageBox::Ok, QMessageBox::Ok);
     });
     connect(t, &GolfTransfer::failed, this, [](const QString& message) { showError(message); });
+    // A stopped transfer must not look like a finished one.
+    connect(t, &GolfTransfer::stoppedUnanswered, this, [this] {
+        setStatus(QStringLiteral("Device did not answer."));
+        sprgrsbr1->setValue(0);
+        slblSent->setText(QStringLiteral("0"));
+    });
 }
 
 void TFrmGolf::gridChanged() {
@@ -177,7 +184,7 @@ void TFrmGolf::loadClubList() {
     runGuarded([this] {
         const std::string file = m_golfAppPath.toStdString() + "/" + ClubListFileName;
         for (const std::string& club : golf::loadClubList(file))
-            scbbClub->addItem(QString::fromStdString(club));
+            scbbClub->addItem(displayText(club));
     });
     scbbClub->setCurrentIndex(-1);
 }

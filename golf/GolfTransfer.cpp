@@ -54,6 +54,7 @@ void GolfTransfer::abort() {
     if (m_locked) {
         m_locked = false;
         emit controlsReleased();
+        emit stoppedUnanswered();
     }
 }
 

@@ -29,6 +29,7 @@ public:
     // opened or written.
     bool start(const QString& portName, const QString& imagePath);
     // Ends a transfer at any stage: the port is closed and locked controls are released.
+    // A transfer ended between the first reply and the last reports stoppedUnanswered().
     void abort();
 
     uint16_t TransferState = 0;
@@ -41,6 +42,8 @@ signals:
     void controlsReleased();
     void progress(qint64 sent, qint64 total);
     void completed();
+    // The device fell silent, or the user gave up, after it had begun to answer.
+    void stoppedUnanswered();
     // A failure to show in the error box (the image file could not be read).
     void failed(const QString& message);
 

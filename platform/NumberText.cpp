@@ -5,54 +5,62 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace corvanta {
+namespace {
 
-std::string floatToStr(double value)
+// A finite, non-zero value as its significant digits (at most 15, no trailing zeros) and the
+// decimal exponent of the first one: value = 0.d1d2d3... * 10^(exponent + 1).
+struct Digits {
+    bool negative = false;
+    char digits[24];
+    size_t count = 0;
+    int exponent = 0;
+};
+
+// Log values are nearly all decimals of at most six places: when v is exactly the double of
+// k / 10^6, that text is the only six-place decimal of v (its spacing is finer than 10^-6 below
+// 10^9), hence the shortest one and the 15-digit rounding too, and it is never in the exponent
+// range. It is written straight from the whole and fraction parts of k.
+// Returns the length written to out (at least 24 bytes), 0 for any other value.
+std::size_t sixPlaceText(double value, char* out)
 {
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value > 0 ? "INF" : "-INF";
-    if (value == 0)
-        return "0";
-
-    // Log values are nearly all decimals of at most six places: when v is exactly the double of
-    // k / 10^6, that text is the only six-place decimal of v (its spacing is finer than 10^-6
-    // below 10^9), hence the shortest one and the 15-digit rounding too.
     const double magnitude = std::fabs(value);
-    if (magnitude >= 0.00001 && magnitude < 1e9) {
-        const double k = std::nearbyint(value * 1e6);
-        if (k / 1e6 == value) {
-            char digits[24];
-            auto r =
-                std::to_chars(digits, digits + sizeof digits, truncOr<long long>(std::fabs(k), 0));
-            size_t n = static_cast<size_t>(r.ptr - digits);
-            char out[40];
-            size_t o = 0;
-            if (value < 0)
-                out[o++] = '-';
-            // |k| has the whole part and then six places; pad on the left to at least "0.000000".
-            const size_t pad = n < 7 ? 7 - n : 0;
-            const size_t total = n + pad, wholeLen = total - 6;
-            auto digit = [&](size_t i) { return i < pad ? '0' : digits[i - pad]; };
-            for (size_t i = 0; i < wholeLen; ++i)
-                out[o++] = digit(i);
-            size_t last = total;
-            while (last > wholeLen && digit(last - 1) == '0')
-                --last;
-            if (last > wholeLen) {
-                out[o++] = '.';
-                for (size_t i = wholeLen; i < last; ++i)
-                    out[o++] = digit(i);
-            }
-            return std::string(out, o);
+    if (!(magnitude >= 0.00001 && magnitude < 1e9))
+        return 0;
+    // Nearest whole number, halves to even, by the 1.5 * 2^52 addition (exact below 2^51):
+    // the library's nearbyint saves and restores the floating-point state on every call.
+    const double k = (value * 1e6 + 0x1.8p52) - 0x1.8p52;
+    if (k / 1e6 != value)
+        return 0;
+    const auto units = truncOr<unsigned long long>(std::fabs(k), 0);
+    char* o = out;
+    if (value < 0)
+        *o++ = '-';
+    o = std::to_chars(o, o + 12, units / 1000000).ptr;
+    unsigned fraction = static_cast<unsigned>(units % 1000000);
+    if (fraction != 0) {
+        int places = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
         }
+        *o++ = '.';
+        for (int i = places - 1; i >= 0; --i) {
+            o[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        o += places;
     }
+    return static_cast<std::size_t>(o - out);
+}
 
+Digits significantDigits(double value)
+{
+    Digits d;
     // The shortest round-trip digits are the 15-digit rounding whenever they number 15 or fewer
     // (a double's spacing is finer than the 15-digit grid); otherwise round to 15 digits.
     char buf[40];
@@ -62,49 +70,105 @@ std::string floatToStr(double value)
         std::snprintf(buf, sizeof buf, "%.14e", value);
 
     const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative)
+    d.negative = *p == '-';
+    if (d.negative)
         ++p;
-    char digits[24];
-    size_t n = 0;
     for (; *p && *p != 'e'; ++p)
         if (*p != '.')
-            digits[n++] = *p;
-    const int exponent = std::atoi(p + 1);
-    while (n > 1 && digits[n - 1] == '0')
-        --n;
+            d.digits[d.count++] = *p;
+    d.exponent = std::atoi(p + 1);
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+    return d;
+}
 
-    char out[48];
-    size_t o = 0;
-    if (negative)
-        out[o++] = '-';
-    if (exponent < -5 || exponent >= 15) {
-        out[o++] = digits[0];
-        if (n > 1) {
-            out[o++] = '.';
-            for (size_t i = 1; i < n; ++i)
-                out[o++] = digits[i];
-        }
-        out[o++] = 'E';
-        auto r = std::to_chars(out + o, out + sizeof out, exponent);
-        return std::string(out, static_cast<size_t>(r.ptr - out));
+// The digits without an exponent: zeros after the point or before it as the exponent asks.
+std::string plainText(const Digits& d)
+{
+    std::string out;
+    out.reserve(d.count + static_cast<size_t>(std::abs(d.exponent)) + 3);
+    if (d.negative)
+        out += '-';
+    if (d.exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-d.exponent - 1), '0');
+        out.append(d.digits, d.count);
+        return out;
     }
-    if (exponent < 0) {
-        out[o++] = '0';
-        out[o++] = '.';
-        for (int i = -1; i > exponent; --i)
-            out[o++] = '0';
-        for (size_t i = 0; i < n; ++i)
-            out[o++] = digits[i];
-        return std::string(out, o);
-    }
-    const size_t intLen = static_cast<size_t>(exponent) + 1;
-    for (size_t i = 0; i < std::max(n, intLen); ++i) {
+    const size_t intLen = static_cast<size_t>(d.exponent) + 1;
+    for (size_t i = 0; i < std::max(d.count, intLen); ++i) {
         if (i == intLen)
-            out[o++] = '.';
-        out[o++] = i < n ? digits[i] : '0';
+            out += '.';
+        out += i < d.count ? d.digits[i] : '0';
     }
-    return std::string(out, o);
+    return out;
+}
+
+const char* specialText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value > 0 ? "INF" : "-INF";
+    if (value == 0)
+        return "0";
+    return nullptr;
+}
+
+// The short way when it applies, else the general text.
+void appendNumber(std::string& out, double value, std::string (*general)(double))
+{
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf))
+        out.append(buf, n);
+    else
+        out += general(value);
+}
+
+} // namespace
+
+void appendFloatToStr(std::string& out, double value)
+{
+    appendNumber(out, value, floatToStr);
+}
+
+void appendFloatToPlainStr(std::string& out, double value)
+{
+    appendNumber(out, value, floatToPlainStr);
+}
+
+std::string floatToStr(double value)
+{
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf))
+        return std::string(buf, n);
+    if (const char* special = specialText(value))
+        return special;
+    const Digits d = significantDigits(value);
+    if (d.exponent >= -5 && d.exponent < 15)
+        return plainText(d);
+    std::string out;
+    if (d.negative)
+        out += '-';
+    out += d.digits[0];
+    if (d.count > 1) {
+        out += '.';
+        out.append(d.digits + 1, d.count - 1);
+    }
+    out += 'E';
+    char exponent[8];
+    out.append(exponent, std::to_chars(exponent, exponent + sizeof exponent, d.exponent).ptr);
+    return out;
+}
+
+std::string floatToPlainStr(double value)
+{
+    char buf[32];
+    if (const std::size_t n = sixPlaceText(value, buf))
+        return std::string(buf, n);
+    if (const char* special = specialText(value))
+        return special;
+    return plainText(significantDigits(value));
 }
 
 double roundHalfEven(double value)

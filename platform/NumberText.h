@@ -10,6 +10,14 @@ namespace corvanta {
 // the point it takes the exponent form "1.5E-7", "1E20".
 std::string floatToStr(double value);
 
+// The same digits as floatToStr, always in plain decimal notation ("0.000001" where floatToStr
+// gives "1E-6"): what the track file writers emit, since GPS tools misread the exponent form.
+std::string floatToPlainStr(double value);
+
+// The same texts appended to out, without a string of their own (the exports' inner loops).
+void appendFloatToStr(std::string& out, double value);
+void appendFloatToPlainStr(std::string& out, double value);
+
 // Nearest whole number, halves to the even neighbour.
 double roundHalfEven(double value);
 

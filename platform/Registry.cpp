@@ -1,11 +1,14 @@
 #include "Registry.h"
 
+#include "FileLock.h"
 #include "RegistryFile.h"
 
 #include <QDir>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace corvanta {
 namespace {
@@ -15,6 +18,33 @@ std::mutex& fileMutex()
 {
     static std::mutex m;
     return m;
+}
+
+// One read-modify-write of a settings file. Every write saves the whole file, so two running
+// copies take turns through the lock file beside it, or each would save over the other's
+// changes. change() returns whether the file is to be saved.
+template <class Change> bool changeSettings(const std::string& fileName, Change change)
+{
+    std::lock_guard lock(fileMutex());
+    {
+        // What changes nothing (a key that exists already) needs neither the lock nor a folder
+        // that may be written, so settings in a read-only folder still open.
+        RegistryFile unchanged = RegistryFile::load(fileName);
+        if (!change(unchanged))
+            return false;
+    }
+    QDir().mkpath(QString::fromStdString(Registry::configFolder()));
+    std::optional<FileLock> held;
+    try {
+        held.emplace(fileName + ".lock", std::chrono::seconds(10));
+    } catch (const FileLockError& e) {
+        throw RegistryError("Cannot write the settings file \"" + fileName + "\": " + e.what());
+    }
+    RegistryFile file = RegistryFile::load(fileName);
+    const bool result = change(file);
+    if (result)
+        file.save(fileName);
+    return result;
 }
 
 RegistryValue readValue(const RegistryFile& file, const std::string& key, const std::string& name)
@@ -40,10 +70,16 @@ Registry::Registry(RegistryRoot root)
 
 std::string Registry::configFolder()
 {
+    // Absolute, so that reads and writes find the same file whatever folder is current.
+    std::error_code ec;
+    auto absolute = [&ec](const std::string& folder) {
+        const auto path = std::filesystem::absolute(folder, ec);
+        return ec ? folder : path.string();
+    };
     if (const char* dir = std::getenv("CORVANTA_CONFIG_DIR"); dir && *dir)
-        return dir;
+        return absolute(dir);
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return std::string(xdg) + "/corvanta";
+        return absolute(std::string(xdg) + "/corvanta");
     return QDir::homePath().toStdString() + "/.config/corvanta";
 }
 
@@ -61,13 +97,12 @@ bool Registry::keyExists(const std::string& key) const
 
 bool Registry::createKey(const std::string& key)
 {
-    std::lock_guard lock(fileMutex());
-    RegistryFile file = RegistryFile::load(filePath());
-    if (file.findKey(key))
+    changeSettings(filePath(), [&](RegistryFile& file) {
+        if (file.findKey(key))
+            return false;
+        file.ensureKey(key);
         return true;
-    QDir().mkpath(QString::fromStdString(configFolder()));
-    file.ensureKey(key);
-    file.save(filePath());
+    });
     return true;
 }
 
@@ -151,18 +186,17 @@ void writeValue(const Registry& reg, bool keyOpen, const std::string& key, Regis
 {
     if (!keyOpen)
         throw RegistryError("Failed to set data for '" + value.name + "'");
-    std::lock_guard lock(fileMutex());
-    RegistryFile file = RegistryFile::load(reg.filePath());
-    RegistryKeyData& k = file.ensureKey(key);
-    if (auto* existing = k.find(value.name)) {
-        // One value per name whatever its case, as the name was first written.
-        value.name = existing->name;
-        *existing = value;
-    } else {
-        k.values.push_back(value);
-    }
-    QDir().mkpath(QString::fromStdString(Registry::configFolder()));
-    file.save(reg.filePath());
+    changeSettings(reg.filePath(), [&](RegistryFile& file) {
+        RegistryKeyData& k = file.ensureKey(key);
+        if (auto* existing = k.find(value.name)) {
+            // One value per name whatever its case, as the name was first written.
+            value.name = existing->name;
+            *existing = value;
+        } else {
+            k.values.push_back(value);
+        }
+        return true;
+    });
 }
 
 } // namespace
@@ -214,19 +248,18 @@ bool Registry::deleteValue(const std::string& name)
 {
     if (!m_keyOpen)
         return false;
-    std::lock_guard lock(fileMutex());
-    RegistryFile file = RegistryFile::load(filePath());
-    RegistryKeyData* k = file.findKey(m_currentKey);
-    if (!k)
-        return false;
-    for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-        if (equalsNoCase(it->name, name)) {
-            k->values.erase(it);
-            file.save(filePath());
-            return true;
+    return changeSettings(filePath(), [&](RegistryFile& file) {
+        RegistryKeyData* k = file.findKey(m_currentKey);
+        if (!k)
+            return false;
+        for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+            if (equalsNoCase(it->name, name)) {
+                k->values.erase(it);
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 } // namespace corvanta

@@ -1,12 +1,17 @@
 #include "RegistryFile.h"
 
+#include "OutputFile.h"
 #include "Registry.h"
 
-#include <QSaveFile>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -66,9 +71,54 @@ int hexDigit(char c)
     return -1;
 }
 
+[[noreturn]] void cannotRead(const std::string& fileName, const std::string& why)
+{
+    throw RegistryError("Cannot read the settings file \"" + fileName + "\": " + why);
+}
+
+// The file's bytes; false when nothing stands at the name. Anything else that cannot be read
+// (no permission, a folder, a pipe, a dangling link) is an error like a damaged file, so that a
+// write never mistakes it for an empty store and saves over it.
+bool readSettingsText(const std::string& fileName, std::string& text)
+{
+    // Without O_NONBLOCK a named pipe at the name would block the open until a writer comes.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat entry {};
+        if (error == ENOENT && ::lstat(fileName.c_str(), &entry) != 0)
+            return false;
+        cannotRead(fileName, std::system_category().message(error));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        cannotRead(fileName, "It is not a regular file");
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            ::close(fd);
+            cannotRead(fileName, std::system_category().message(error));
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
-bool equalsNoCase(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool equalsNoCase(const std::string& a, const std::string& b)
+{
+    return lower(a) == lower(b);
+}
 
 std::string normalizeKeyPath(const std::string& path)
 {
@@ -113,7 +163,8 @@ bool RegistryFile::keyExists(const std::string& path) const
         return true;
     for (const auto& k : keys) {
         const std::string kp = lower(k.path);
-        if (kp == p || (kp.size() > p.size() && kp.compare(0, p.size(), p) == 0 && kp[p.size()] == '\\'))
+        if (kp == p ||
+            (kp.size() > p.size() && kp.compare(0, p.size(), p) == 0 && kp[p.size()] == '\\'))
             return true;
     }
     return false;
@@ -130,9 +181,10 @@ RegistryKeyData& RegistryFile::ensureKey(const std::string& path)
 RegistryFile RegistryFile::load(const std::string& fileName)
 {
     RegistryFile file;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!readSettingsText(fileName, text))
         return file;
+    std::istringstream in(text);
     std::string line;
     int number = 0;
     RegistryKeyData* key = nullptr;
@@ -187,7 +239,8 @@ RegistryFile RegistryFile::load(const std::string& fileName)
             while (i < bytes.size()) {
                 if (i + 2 > bytes.size() || hexDigit(bytes[i]) < 0 || hexDigit(bytes[i + 1]) < 0)
                     damaged(fileName, number, "a binary value holds a bad byte");
-                v.data.push_back(static_cast<uint8_t>(hexDigit(bytes[i]) * 16 + hexDigit(bytes[i + 1])));
+                v.data.push_back(
+                    static_cast<uint8_t>(hexDigit(bytes[i]) * 16 + hexDigit(bytes[i + 1])));
                 i += 2;
                 if (i < bytes.size()) {
                     if (bytes[i] != ',' || i + 1 == bytes.size())
@@ -203,8 +256,6 @@ RegistryFile RegistryFile::load(const std::string& fileName)
         else
             key->values.push_back(v);
     }
-    if (in.bad())
-        throw RegistryError("Cannot read the settings file \"" + fileName + "\"");
     return file;
 }
 
@@ -239,13 +290,11 @@ void RegistryFile::save(const std::string& fileName) const
             out << "\r\n";
         }
     }
-    const std::string text = out.str();
-    QSaveFile f(QString::fromStdString(fileName));
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !f.commit())
-        throw RegistryError("Cannot write the settings file \"" + fileName + "\": " +
-                            f.errorString().toStdString());
+    try {
+        writeWholeFile(fileName, out.str(), OutputFile::Mode::Replace);
+    } catch (const FileCreateError& e) {
+        throw RegistryError("Cannot write the settings file \"" + fileName + "\": " + e.reason());
+    }
 }
 
 } // namespace corvanta

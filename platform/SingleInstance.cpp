@@ -3,17 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
-#include <fcntl.h>
-#include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvanta {
 
-// The lock is an flock() on the file, not its content: the kernel drops it when its owner ends
-// however it ends, so a lock left by a crash, an empty file or one of other text never blocks a
-// start, and no process id has to be trusted.
 SingleInstance::SingleInstance(const QString& programFilePath)
 {
     const QString folder = lockFolder();
@@ -21,29 +15,21 @@ SingleInstance::SingleInstance(const QString& programFilePath)
         qWarning("Single instance: no private folder for the lock; starting without one");
         return;
     }
-    const QByteArray path = QFile::encodeName(folder + "/" + lockName(programFilePath));
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        qWarning("Single instance: cannot open the lock file; starting without one");
-        return;
-    }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        m_first = errno != EWOULDBLOCK;
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    // The owner's process id, for a person who looks; nothing reads it.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(m_fd, 0) == 0 && ::write(m_fd, pid.data(), pid.size()) < 0)
-        qWarning("Single instance: cannot note the process id in the lock file");
+    m_lock = std::make_unique<QLockFile>(folder + "/" + lockName(programFilePath));
+    // Stale time 0: a lock is never old enough to steal while its owner lives; a lock left by a
+    // process that died is still taken over.
+    m_lock->setStaleLockTime(0);
+    m_first = m_lock->tryLock(0);
+    // A lock file that names no owner (left empty or damaged by a crash) is never stale by
+    // age with stale time 0, so it would block every start for good: nobody holds it.
+    qint64 pid = 0;
+    QString host, app;
+    if (!m_first && m_lock->error() == QLockFile::LockFailedError &&
+        !m_lock->getLockInfo(&pid, &host, &app) && m_lock->removeStaleLockFile())
+        m_first = m_lock->tryLock(0);
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::lockName(const QString& programFilePath)
 {

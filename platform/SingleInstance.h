@@ -1,7 +1,9 @@
 #pragma once
 // The rule that one copy of the program runs at a time: a lock named "PREVINST:" followed by the
 // program file's base name, so that copies started from differently named files run side by side.
+#include <QLockFile>
 #include <QString>
+#include <memory>
 
 namespace corvanta {
 
@@ -13,7 +15,8 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False only while another living process holds the lock.
+    // False for a second start, and when the lock cannot be written. A lock whose owner is not
+    // alive, or that names no owner at all (empty, damaged), is taken over.
     bool isFirstInstance() const { return m_first; }
 
     static QString lockName(const QString& programFilePath);
@@ -23,7 +26,7 @@ public:
     static QString lockFolder();
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<QLockFile> m_lock;
     bool m_first = true;
 };
 

@@ -14,11 +14,6 @@ WorkerThread::WorkerThread(QObject* parent)
 
 WorkerThread::~WorkerThread()
 {
-    join();
-}
-
-void WorkerThread::join()
-{
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -66,6 +61,12 @@ void WorkerThread::finishOnMainThread(const std::string& error, bool failed)
     }
     m_running = false;
     emit finished();
+}
+
+void WorkerThread::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void WorkerThread::waitFor()

@@ -27,8 +27,7 @@ public:
     bool running() const { return m_running; }
     // Blocks until the run (body and finish handler) is over; for tests and shutdown.
     void waitFor();
-    // Blocks until the body has ended, without running the finish handler: for the destructors
-    // of what the body uses, which must not return while it still runs.
+    // Waits for the body alone, without running the finish handler (its owner is going away).
     void join();
 
 signals:

@@ -3,11 +3,10 @@
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
-generator="$root/../shared/tools/gen_tlg.py"
 log=${CORVANTA_BENCH_TLG:-/tmp/big.tlg}
 if [ ! -f "$log" ]; then
-  [ -f "$generator" ] || { echo "No benchmark log at $log and no generator at $generator" >&2; exit 1; }
-  python3 "$generator" -n 1000000 --seed 1 -o "$log" --unicsv-out "${log%.tlg}.csv"
+  echo "== generating $log and its unicsv twin ${log%.tlg}.csv"
+  python3 "$root/scripts/make-bench-log.py" -n 1000000 --seed 1 -o "$log" --unicsv-out "${log%.tlg}.csv"
 fi
 export CORVANTA_BENCH_TLG=$log
 echo "== $log ($(stat -c %s "$log") bytes)"

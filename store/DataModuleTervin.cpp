@@ -12,12 +12,16 @@ TdmTervin::TdmTervin(std::string appTitle)
 {
     JvThread2.onExecute = [this] { JvThread2Execute(); };
     JvThread2.onFinish = [this] { JvThread2Finish(); };
+    JvThread1.onBegin = [this] { JvThread1Begin(); };
+    JvThread1.onExecute = [this] { JvThread1Execute(); };
+    JvThread1.onFinish = [this] { JvThread1FinishAll(); };
 }
 
 TdmTervin::~TdmTervin()
 {
-    // The worker is declared before the table and the settings it uses, so its own destructor
-    // would join it only after they are gone.
+    // The workers use the table and the settings, which are destroyed before them.
+    MappingRunning = false;
+    JvThread1.join();
     JvThread2.join();
 }
 

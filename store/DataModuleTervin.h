@@ -4,6 +4,8 @@
 #include "ClientDataSet.h"
 #include "DateTime.h"
 #include "JvCsvData.h"
+#include "MapTarget.h"
+#include "PhotoSource.h"
 #include "Registry.h"
 #include "TreeNodes.h"
 #include "WorkerThread.h"
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corvanta {
@@ -63,6 +66,32 @@ public:
     std::function<void(const std::string&)> openWithAssociatedProgram;
     // The archive the last KMZ run wrote, empty when it failed.
     std::string LastKmzArchive;
+
+    // The map page "gmap.html" of the view in the work folder, its photo copies in "TempPhoto"
+    // and the chart points, in one pass; mapTarget is the window it works on. Needs an open view
+    // with at least one record.
+    void MakeGoogleMap();
+    MapTarget* mapTarget = nullptr;
+    // Photographs: linked to records by their capture time, the record's position written into
+    // their EXIF GPS fields. Photos is the window's thumbnail list and image reader.
+    PhotoSource* Photos = nullptr;
+    static TDateTime ConvertEXIFDateTimeToDateTime(const std::string& Text);
+    bool ISEXIFDateTimeInDataRange(TDateTime Time);
+    bool IsFileExistInDB(const std::string& FileName);
+    void AddPicturePath(const std::string& FileName, TDateTime PhotoTime);
+    void AddPicturePathManually(const std::string& FileName);
+    void PhotoGPSMappingSingle();
+    int32_t PhotoGPSMapping();
+    void DeleteAllMapping();
+    void DeleteSingleMapping();
+    void FindPictureInDB(TDateTime PhotoTime);
+    bool WriteGPSInfoToPicture(const std::string& FileName);
+    // The worker of the run over every photograph; PhotoProgress counts the photographs done.
+    WorkerThread JvThread1;
+    void JvThread1Begin();
+    void JvThread1Execute();
+    void JvThread1FinishAll();
+    std::atomic<int32_t> PhotoProgress{0};
 
     // Journey tree.
     void CreateDBTree(TreeNodes& tree);
@@ -116,6 +145,13 @@ private:
     void readSettings();
     void raiseBrowserScriptLimit();
     void buildPath(const TrackRecord& record, bool startsJourney);
+    // Photo matching (PhotoMatching.cpp).
+    void matchPhotograph(const std::string& fileName, TDateTime photoTime);
+    void linkCurrentRecord(const std::string& fileName);
+    void countLinkedName(const std::string& fileName, int change);
+    // While a run lasts: how many records of the view name each (case-folded) file name.
+    std::unordered_map<std::string, int> m_linkedNames;
+    bool m_linkedNamesKept = false;
 
     // Distances between consecutive counted points, by the later point's record: the same pair
     // recurs in every view and every filtering of one load.

@@ -22,7 +22,7 @@ bool namesPhotograph(const TrackRecord& r)
 
 // The log copy is read back by the log reader, which splits at "," outside quotes and trims
 // blanks and tabs: a text that would be cut or split there is quoted, inner quotes doubled.
-void appendLogText(std::string& line, const std::string& text)
+void appendLogText(std::string& line, std::string_view text)
 {
     const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
                        (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
@@ -45,23 +45,37 @@ void appendLogLine(std::string& line, const TrackRecord& r, bool wholeRecord)
     line.clear();
     appendLogDateTime(line, r.gpsDateTime());
     const TrackField csvFields[] = {LONGITUDE, EW, LATITUDE, NS, ALTITUDE, SPEED};
-    const TrackField copyFields[] = {LONGITUDE, EW,   LATITUDE,      NS,   ALTITUDE, SPEED,
-                                     MODE,      JOURNEY_INDEX, PATH, FILENAME, RESERVED};
+    const TrackField copyFields[] = {LONGITUDE,     EW,   LATITUDE, NS,      ALTITUDE, SPEED, MODE,
+                                     JOURNEY_INDEX, PATH, FILENAME, RESERVED};
     if (!wholeRecord) {
         for (TrackField f : csvFields) {
             line += ',';
-            line += r.displayText(f);
+            appendFieldText(line, r, f, NumberForm::Grid);
         }
     } else {
         for (TrackField f : copyFields) {
             line += ',';
-            if (f == EW || f == NS || f == PATH || f == FILENAME || f == RESERVED)
-                appendLogText(line, r.displayText(f));
+            if (f == EW)
+                appendLogText(line, r.ew());
+            else if (f == NS)
+                appendLogText(line, r.ns());
+            else if (f == PATH)
+                appendLogText(line, r.path());
+            else if (f == FILENAME)
+                appendLogText(line, r.fileName());
+            else if (f == RESERVED)
+                appendLogText(line, r.reserved());
             else
-                line += r.displayText(f);
+                appendFieldText(line, r, f, NumberForm::Grid);
         }
     }
     line += "\r\n";
+}
+
+void setField(std::string& text, const TrackRecord& r, TrackField field, NumberForm form)
+{
+    text.clear();
+    appendFieldText(text, r, field, form);
 }
 
 } // namespace
@@ -76,7 +90,8 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
 
     const int32_t interval = effectiveInterval(RecordInterval);
     const int count = CDSTervin.recordCount();
-    OutputFile file(BaseName + extensions[static_cast<size_t>(FileType - 1)], OutputFile::Mode::Replace);
+    OutputFile file(BaseName + extensions[static_cast<size_t>(FileType - 1)],
+                    OutputFile::Mode::Replace);
     std::ostream& out = file.stream();
 
     std::unique_ptr<TGPX> gpx;
@@ -84,7 +99,8 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
     std::unique_ptr<TKML> kml;
     if (FileType == 3) {
         // The track is named after the first record of the view.
-        const std::string stamp = count > 0 ? formatDateTime("mmdd_hhnn", CDSTervin.at(0).gpsDateTime()) : "";
+        const std::string stamp =
+            count > 0 ? formatDateTime("mmdd_hhnn", CDSTervin.at(0).gpsDateTime()) : "";
         gpx = std::make_unique<TGPX>("Track" + stamp);
         gpx->streamTo(out);
     } else if (FileType == 4) {
@@ -95,7 +111,7 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
         kml->streamTo(out);
     }
 
-    std::string line, latitude, longitude, altitude, speed, text;
+    std::string line, text;
     bool lastCome = false;
     for (int i = 0; i < count; ++i) {
         const int n = i + 1;
@@ -113,39 +129,63 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
             appendLogLine(line, r, FileType == 1);
             out << line;
             break;
-        case 3:
-            latitude = signedLatitudeText(r);
-            longitude = signedLongitudeText(r);
-            altitude = r.displayText(ALTITUDE);
-            speed = r.displayText(SPEED);
+        case 3: {
+            // One reused buffer holds the four texts; the description is built from them.
             text.clear();
-            appendIsoDateTime(text, r.gpsDateTime());
-            gpx->trkTime = text;
+            appendSignedText(text, r, LATITUDE);
+            const size_t lat = text.size();
+            appendSignedText(text, r, LONGITUDE);
+            const size_t lon = text.size();
+            appendFieldText(text, r, ALTITUDE, NumberForm::Plain);
+            const size_t alt = text.size();
+            appendFieldText(text, r, SPEED, NumberForm::Plain);
+            const std::string_view all(text);
+            const std::string_view latitude = all.substr(0, lat),
+                                   longitude = all.substr(lat, lon - lat),
+                                   altitude = all.substr(lon, alt - lon), speed = all.substr(alt);
+            line.clear();
+            appendIsoDateTime(line, r.gpsDateTime());
+            gpx->trkTime = line;
             gpx->trkLatitude = latitude;
             gpx->trkLongitude = longitude;
             gpx->trkAltitude = altitude;
             gpx->trkSpeed = speed;
-            text.assign("lat.=").append(latitude).append(", lon.=").append(longitude);
-            text.append(", Alt.=").append(altitude).append("m. Speed=").append(speed).append("m/h.");
-            gpx->trkDesc = text;
+            line.assign("lat.=").append(latitude).append(", lon.=").append(longitude);
+            line.append(", Alt.=")
+                .append(altitude)
+                .append("m. Speed=")
+                .append(speed)
+                .append("m/h.");
+            gpx->trkDesc = line;
             gpx->AddTrackPoint();
             break;
+        }
         case 4:
-            nmea->setLongitude(r.displayText(LONGITUDE));
-            nmea->setLatitude(r.displayText(LATITUDE));
-            nmea->Altitude = r.displayText(ALTITUDE);
+            setField(text, r, LONGITUDE, NumberForm::Grid);
+            nmea->setLongitude(text);
+            setField(text, r, LATITUDE, NumberForm::Grid);
+            nmea->setLatitude(text);
+            setField(text, r, ALTITUDE, NumberForm::Grid);
+            nmea->Altitude = text;
             nmea->setGPSDateTime(r.gpsDateTime());
-            nmea->setSpeed(r.displayText(SPEED));
+            setField(text, r, SPEED, NumberForm::Grid);
+            nmea->setSpeed(text);
             nmea->NS = r.ns();
             nmea->WE = r.ew();
             nmea->AppendSentences();
             break;
         case 5:
-            kml->Longitude = signedLongitudeText(r);
-            kml->Latitude = signedLatitudeText(r);
-            kml->Altitude = r.displayText(ALTITUDE);
+            text.clear();
+            appendSignedText(text, r, LONGITUDE);
+            kml->Longitude = text;
+            text.clear();
+            appendSignedText(text, r, LATITUDE);
+            kml->Latitude = text;
+            setField(text, r, ALTITUDE, NumberForm::Plain);
+            kml->Altitude = text;
             kml->GPSDateTime = r.gpsDateTime();
-            kml->Speed = r.displayText(SPEED);
+            setField(text, r, SPEED, NumberForm::Plain);
+            kml->Speed = text;
             kml->NS = r.ns();
             kml->WE = r.ew();
             kml->AddPoint();

@@ -6,12 +6,17 @@
 #include "ExportFields.h"
 #include "NumberText.h"
 #include "OutputFile.h"
+#include "ParallelDeflate.h"
+#include "PrivateFolder.h"
 #include "ShortString.h"
 #include "ZipArchive.h"
 #include "class_KMZ.h"
 
-#include <QTemporaryDir>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
 
 namespace corvanta {
 namespace {
@@ -34,6 +39,15 @@ bool isBareFileName(const std::string& name)
            name.find('\\') == std::string::npos;
 }
 
+// PATH "/" FILENAME, a relative one taken from the program's current folder (never from the
+// process's working directory, which does not follow the file dialogs).
+std::string photoPath(const std::string& folder, const std::string& path,
+                      const std::string& fileName)
+{
+    const std::string photo = path.empty() ? fileName : path + "/" + fileName;
+    return !photo.empty() && photo.front() == '/' ? photo : folder + "/" + photo;
+}
+
 } // namespace
 
 void TdmTervin::JvThread2Execute()
@@ -52,10 +66,14 @@ void TdmTervin::JvThread2Finish()
 void TdmTervin::ExportToKMZ(const std::string& title)
 {
     LastKmzArchive.clear();
+    // The worker's own copy: a file dialog on the main thread may move the folder meanwhile.
+    const std::string folder = CurrentFolder::get();
     const std::string T(cutToChars(title, 255));
+    const std::string documentName = T + ".kml";
     const std::string archive =
-        KmzFolder.empty() ? CurrentFolder::resolve(KmzFileName)
-                          : (KmzFolder.back() == '/' ? KmzFolder : KmzFolder + "/") + KmzFileName;
+        KmzFolder.empty()
+            ? (KmzFileName.empty() || KmzFileName[0] != '/' ? folder + "/" : "") + KmzFileName
+            : (KmzFolder.back() == '/' ? KmzFolder : KmzFolder + "/") + KmzFileName;
 
     RecordInterval = effectiveInterval(RecordInterval);
     Registry->openKey(RegistryKey, true);
@@ -63,20 +81,20 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     Registry->writeInteger("TimeZoneDifferent", TimeZoneDifferent);
     Registry->closeKey();
 
-    // Staged privately: nothing of the user's folder is zipped or removed by mistake.
-    QTemporaryDir staging;
-    if (!staging.isValid())
-        throw std::runtime_error("Cannot create a temporary folder: " + staging.errorString().toStdString());
-    const fs::path stagingDir = staging.path().toStdString();
-    const fs::path photoDir = stagingDir / "photos";
-    const std::string documentFile = (stagingDir / (T + ".kml")).string();
-
+    // Photographs are staged in a private folder beside the archive (made with the first one):
+    // nothing of the user's folder is zipped or removed by mistake, and a full temporary folder
+    // elsewhere does not matter. The document is deflated while it is written.
+    const std::string target = replaceTarget(archive);
+    std::optional<PrivateFolder> staging;
+    std::map<std::string, std::string> staged; // name in the archive -> staged copy
+    std::shared_ptr<DeflatedData> deflated;
     {
         ViewWalkGuard guard(CDSTervin);
         CDSTervin.first();
-        OutputFile document(documentFile, OutputFile::Mode::Overwrite);
+        ParallelDeflateBuf compressor;
+        std::ostream document(&compressor);
         TKMZ kmz(T);
-        kmz.streamTo(document.stream());
+        kmz.streamTo(document);
         kmz.Stop = false;
         kmz.IsLandMark = FilterMode < 0;
         const int count = CDSTervin.recordCount();
@@ -100,16 +118,20 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         kmz.Speed = roundOr<int32_t>(r.speed(), kOutOfRangeNumber);
                         const std::string start = formatLogDateTime(r.gpsDateTime());
                         kmz.StartName = start;
-                        kmz.Name = start + " Altitude: " + kmz.Altitude.str() + " Speed: " +
-                                   std::to_string(kmz.Speed);
-                        kmz.TimeStamp = formatIsoDateTime(addHours(r.gpsDateTime(), -TimeZoneDifferent));
+                        kmz.Name = start + " Altitude: " + kmz.Altitude.str() +
+                                   " Speed: " + std::to_string(kmz.Speed);
+                        kmz.TimeStamp =
+                            formatIsoDateTime(addHours(r.gpsDateTime(), -TimeZoneDifferent));
                         kmz.PicName = fileName;
-                        const fs::path photo = fs::path(r.path()) / fileName;
+                        const std::string photo = photoPath(folder, r.path(), fileName);
                         std::error_code ec;
                         if (isBareFileName(fileName) && fs::is_regular_file(photo, ec)) {
-                            fs::create_directories(photoDir);
-                            fs::copy_file(photo, photoDir / fileName,
-                                          fs::copy_options::overwrite_existing, ec);
+                            if (!staging)
+                                staging.emplace(target, archive);
+                            const std::string copy = staging->file(fileName);
+                            fs::copy_file(photo, copy, fs::copy_options::overwrite_existing, ec);
+                            if (!ec)
+                                staged.emplace(fileName, copy);
                             kmz.withPic = true;
                         } else {
                             kmz.withPic = false;
@@ -129,16 +151,15 @@ void TdmTervin::ExportToKMZ(const std::string& title)
             ++KmzProgress;
         }
         kmz.finish();
-        document.commit();
+        deflated = std::make_shared<DeflatedData>(compressor.finish());
     }
 
-    std::vector<ZipEntry> entries;
-    std::error_code ec;
-    if (fs::is_directory(photoDir, ec))
-        for (const auto& entry : fs::directory_iterator(photoDir))
-            if (entry.is_regular_file())
-                entries.push_back({entry.path().string(), entry.path().filename().string()});
-    entries.push_back({documentFile, T + ".kml"});
+    // The document comes first, as viewers open the first document an archive lists; a
+    // photograph of its name would replace it, so that one stays out.
+    std::vector<ZipEntry> entries{{"", documentName, deflated}};
+    for (const auto& [name, copy] : staged)
+        if (name != documentName)
+            entries.push_back({copy, name});
     writeZipArchive(archive, entries);
     LastKmzArchive = archive;
 }

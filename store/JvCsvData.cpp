@@ -1,6 +1,7 @@
 #include "JvCsvData.h"
 
 #include "CurrentFolder.h"
+#include "FileHandle.h"
 #include "JvCsvParse.h"
 
 #include <array>
@@ -13,25 +14,6 @@
 
 namespace corvanta {
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Field starts of one line: field 0 at 0, field i after the i-th separator outside quotes.
 struct FieldStarts {

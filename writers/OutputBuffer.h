@@ -1,7 +1,10 @@
 #pragma once
 // A growing byte buffer for the writers' output: small inline appends (a document writes tens of
-// short pieces per point), growth by realloc (large blocks are moved by the kernel, not copied
-// and faulted in again), and an optional sink it is passed on to in chunks.
+// short pieces per point), and an optional sink it is passed on to in chunks. Small buffers grow
+// by realloc; large ones (a KML path of a million points) are mappings of their own in huge
+// pages, grown by mremap: the kernel moves them without copying, and they are faulted in 2 MiB
+// at a time instead of 4 KiB (on virtual machines each fault is costly: 24 MB took 150-400 ms
+// in 4 KiB pages, under 10 ms in huge ones).
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +21,12 @@ public:
     static constexpr std::size_t kChunk = 1 << 18;
 
     OutputBuffer() = default;
-    ~OutputBuffer() { std::free(m_data); }
+    ~OutputBuffer() { release(); }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    void put(const char* p, std::size_t n) {
+    void put(const char* p, std::size_t n)
+    {
         if (n > m_cap - m_size)
             grow(n);
         if (n)
@@ -30,13 +34,15 @@ public:
         m_size += n;
     }
     void put(std::string_view s) { put(s.data(), s.size()); }
-    void put(char c) {
+    void put(char c)
+    {
         if (m_size == m_cap)
             grow(1);
         m_data[m_size++] = c;
     }
     void push_back(char c) { put(c); }
-    void putBlanks(std::size_t n) {
+    void putBlanks(std::size_t n)
+    {
         if (n > m_cap - m_size)
             grow(n);
         if (n) // a buffer that never grew has no memory to point at
@@ -46,7 +52,8 @@ public:
     // The document escaping of "&", "<", ">", "'" and the double quote.
     void putEscaped(std::string_view text);
     // Writes a long piece to the sink directly (after what is gathered), else gathers it.
-    void putLarge(std::string_view s) {
+    void putLarge(std::string_view s)
+    {
         if (m_sink && s.size() >= kChunk) {
             flush();
             m_sink->write(s.data(), static_cast<std::streamsize>(s.size()));
@@ -61,44 +68,35 @@ public:
     bool empty() const { return m_size == 0; }
     std::string_view view() const { return {m_data ? m_data : "", m_size}; }
     void clear() { m_size = 0; }
-    void truncate(std::size_t size) {
+    void truncate(std::size_t size)
+    {
         if (size < m_size)
             m_size = size;
     }
     // Gives the memory back (clear() keeps it for reuse).
-    void release() {
-        std::free(m_data);
-        m_data = nullptr;
-        m_size = m_cap = 0;
-    }
+    void release();
 
     void setSink(std::ostream* sink) { m_sink = sink; }
     std::ostream* sink() const { return m_sink; }
     // Passes what is gathered to the sink (nothing without one).
-    void flush() {
+    void flush()
+    {
         if (m_sink && m_size) {
             m_sink->write(m_data, static_cast<std::streamsize>(m_size));
             m_size = 0;
         }
     }
-    void flushIfFull() {
+    void flushIfFull()
+    {
         if (m_sink && m_size >= kChunk)
             flush();
     }
 
 private:
-    void grow(std::size_t more) {
-        std::size_t cap = m_cap ? m_cap * 2 : 4096;
-        while (cap - m_size < more)
-            cap *= 2;
-        void* p = std::realloc(m_data, cap);
-        if (!p)
-            throw std::bad_alloc();
-        m_data = static_cast<char*>(p);
-        m_cap = cap;
-    }
+    void grow(std::size_t more);
 
     char* m_data = nullptr;
+    bool m_mapped = false; // m_data is a mapping of m_cap bytes, not from malloc
     std::size_t m_size = 0;
     std::size_t m_cap = 0;
     std::ostream* m_sink = nullptr;

@@ -11,12 +11,14 @@ namespace {
 // Released nodes keep their storage for reuse, unless it is this large.
 constexpr std::size_t kKeepCapacity = 4096;
 
-bool overlaps(const std::string& s, std::string_view v) {
+bool overlaps(const std::string& s, std::string_view v)
+{
     const char* b = s.data();
     return v.data() >= b && v.data() < b + s.capacity() + 1;
 }
 
-void assignEscaped(std::string& dst, std::string_view value) {
+void assignEscaped(std::string& dst, std::string_view value)
+{
     if (overlaps(dst, value)) {
         const std::string copy(value);
         dst.clear();
@@ -27,14 +29,16 @@ void assignEscaped(std::string& dst, std::string_view value) {
     XmlDocument::appendEscaped(dst, value);
 }
 
-void shrinkIfLarge(std::string& s) {
+void shrinkIfLarge(std::string& s)
+{
     if (s.capacity() > kKeepCapacity)
         std::string().swap(s);
     else
         s.clear();
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -51,32 +55,37 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-XmlDocument::XmlDocument(std::string_view rootName) {
+XmlDocument::XmlDocument(std::string_view rootName)
+{
     setLayoutMode(1);
     m_root = newNode(rootName, nullptr);
 }
 
 XmlDocument::~XmlDocument() = default;
 
-void XmlDocument::appendEscaped(std::string& out, std::string_view text) {
+void XmlDocument::appendEscaped(std::string& out, std::string_view text)
+{
     xml_escape::escape(text, [&out](const char* p, std::size_t n) { out.append(p, n); });
 }
 
-std::string XmlDocument::EscapeXmlText(std::string_view text) {
+std::string XmlDocument::EscapeXmlText(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     appendEscaped(out, text);
     return out;
 }
 
-void XmlDocument::checkOpen() const {
+void XmlDocument::checkOpen() const
+{
     if (m_finished)
         throw std::logic_error("XmlDocument: the document is finished");
     if (m_elementWriterActive)
         throw std::logic_error("XmlDocument: an element is being streamed");
 }
 
-void XmlDocument::checkHeadOpen(const XmlNode* element) const {
+void XmlDocument::checkHeadOpen(const XmlNode* element) const
+{
     if (!element)
         throw std::invalid_argument("XmlDocument: no element");
     checkOpen();
@@ -85,14 +94,16 @@ void XmlDocument::checkHeadOpen(const XmlNode* element) const {
                                "> is already written out");
 }
 
-void XmlDocument::SetDeclaredEncoding(std::string_view encoding) {
+void XmlDocument::SetDeclaredEncoding(std::string_view encoding)
+{
     checkOpen();
     if (m_declarationWritten)
         throw std::logic_error("XmlDocument: the declaration is already written out");
     assignEscaped(m_encoding, encoding);
 }
 
-void XmlDocument::setLayoutMode(std::uint8_t mode) {
+void XmlDocument::setLayoutMode(std::uint8_t mode)
+{
     checkOpen();
     if (m_declarationWritten)
         throw std::logic_error("XmlDocument: the layout is fixed once output has begun");
@@ -101,7 +112,8 @@ void XmlDocument::setLayoutMode(std::uint8_t mode) {
     m_indentWidth = mode == 0 ? 2 : 0;
 }
 
-XmlNode* XmlDocument::newNode(std::string_view name, XmlNode* parent) {
+XmlNode* XmlDocument::newNode(std::string_view name, XmlNode* parent)
+{
     XmlNode* n;
     if (!m_free.empty()) {
         n = m_free.back();
@@ -123,7 +135,8 @@ XmlNode* XmlDocument::newNode(std::string_view name, XmlNode* parent) {
     return n;
 }
 
-void XmlDocument::release(XmlNode* node) {
+void XmlDocument::release(XmlNode* node)
+{
     // The subtree's nodes go back to the free list with their storage, ready for reuse.
     std::size_t first = m_free.size();
     m_free.push_back(node);
@@ -142,15 +155,16 @@ void XmlDocument::release(XmlNode* node) {
     }
 }
 
-XmlNode* XmlDocument::AddChildElement(XmlNode* parent, std::string_view name) {
+XmlNode* XmlDocument::AddChildElement(XmlNode* parent, std::string_view name)
+{
     if (!parent)
         throw std::invalid_argument("XmlDocument: no parent element");
     checkOpen();
     return newNode(name, parent);
 }
 
-void XmlDocument::SetAttributeText(XmlNode* element, std::string_view name,
-                                   std::string_view value) {
+void XmlDocument::SetAttributeText(XmlNode* element, std::string_view name, std::string_view value)
+{
     checkHeadOpen(element);
     for (std::size_t i = 0; i < element->m_attrCount; ++i) {
         if (element->m_attrs[i].name == name) {
@@ -166,7 +180,8 @@ void XmlDocument::SetAttributeText(XmlNode* element, std::string_view name,
     ++element->m_attrCount;
 }
 
-XmlNode* XmlDocument::SetChildText(XmlNode* element, std::string_view name, std::string_view text) {
+XmlNode* XmlDocument::SetChildText(XmlNode* element, std::string_view name, std::string_view text)
+{
     if (!element)
         throw std::invalid_argument("XmlDocument: no element");
     checkOpen();
@@ -189,12 +204,14 @@ XmlNode* XmlDocument::SetChildText(XmlNode* element, std::string_view name, std:
     return child;
 }
 
-void XmlDocument::SetElementText(XmlNode* element, std::string_view text) {
+void XmlDocument::SetElementText(XmlNode* element, std::string_view text)
+{
     checkHeadOpen(element);
     assignEscaped(element->m_text, text);
 }
 
-void XmlDocument::SetRawText(XmlNode* element, std::string_view text) {
+void XmlDocument::SetRawText(XmlNode* element, std::string_view text)
+{
     checkHeadOpen(element);
     if (overlaps(element->m_text, text))
         element->m_text = std::string(text);
@@ -204,7 +221,8 @@ void XmlDocument::SetRawText(XmlNode* element, std::string_view text) {
 
 // --- writing ---
 
-void XmlDocument::writeDeclaration(OutputBuffer& out) const {
+void XmlDocument::writeDeclaration(OutputBuffer& out) const
+{
     out.put("<?xml version=\"");
     out.put(m_version);
     out.put("\" encoding=\"");
@@ -212,7 +230,8 @@ void XmlDocument::writeDeclaration(OutputBuffer& out) const {
     out.put("\"?>");
 }
 
-void XmlDocument::writeStartTag(OutputBuffer& out, const XmlNode* node, bool empty) const {
+void XmlDocument::writeStartTag(OutputBuffer& out, const XmlNode* node, bool empty) const
+{
     writeIndent(out, node->m_depth);
     out.put('<');
     out.put(node->m_name);
@@ -231,7 +250,8 @@ void XmlDocument::writeStartTag(OutputBuffer& out, const XmlNode* node, bool emp
 }
 
 // A whole element none of which is written out yet, without the line end after it.
-void XmlDocument::writeElement(OutputBuffer& out, const XmlNode* node) const {
+void XmlDocument::writeElement(OutputBuffer& out, const XmlNode* node) const
+{
     const bool hasChildren = node->m_firstChild != nullptr;
     // The root element is never empty, whatever it holds.
     const bool empty = node->m_text.empty() && !hasChildren && node->m_depth > 0;
@@ -252,7 +272,8 @@ void XmlDocument::writeElement(OutputBuffer& out, const XmlNode* node) const {
 }
 
 // What is left of an element, part of which may be written out already.
-void XmlDocument::writeRest(OutputBuffer& out, const XmlNode* node) const {
+void XmlDocument::writeRest(OutputBuffer& out, const XmlNode* node) const
+{
     if (!node->m_headWritten) {
         writeElement(out, node);
         return;
@@ -265,7 +286,8 @@ void XmlDocument::writeRest(OutputBuffer& out, const XmlNode* node) const {
     writeEndTag(out, node->m_name);
 }
 
-void XmlDocument::writeRemainder(OutputBuffer& out) const {
+void XmlDocument::writeRemainder(OutputBuffer& out) const
+{
     if (!m_declarationWritten) {
         writeDeclaration(out);
         writeEol(out);
@@ -274,15 +296,18 @@ void XmlDocument::writeRemainder(OutputBuffer& out) const {
     writeEol(out);
 }
 
-void XmlDocument::noteWrittenName(XmlNode* parent, std::string_view name) {
+void XmlDocument::noteWrittenName(XmlNode* parent, std::string_view name)
+{
     ++parent->m_writtenChildren;
+    // A writer streams the same element again and again: the exact name comes first.
     for (const std::string& written : parent->m_writtenNames)
-        if (equalsIgnoringCase(written, name))
+        if (written == name || equalsIgnoringCase(written, name))
             return;
     parent->m_writtenNames.emplace_back(name);
 }
 
-void XmlDocument::dropFirstChild(XmlNode* parent) {
+void XmlDocument::dropFirstChild(XmlNode* parent)
+{
     XmlNode* c = parent->m_firstChild;
     parent->m_firstChild = c->m_next;
     if (!parent->m_firstChild)
@@ -294,7 +319,8 @@ void XmlDocument::dropFirstChild(XmlNode* parent) {
 // Writes out the declaration, the start tags and texts of `parent` and its ancestors, and every
 // element before `stop` among the children of `parent` (all of them when `stop` is null) and
 // before the way down among the children of its ancestors.
-void XmlDocument::writeOutBefore(XmlNode* parent, XmlNode* stop) {
+void XmlDocument::writeOutBefore(XmlNode* parent, XmlNode* stop)
+{
     if (!m_declarationWritten) {
         writeDeclaration(m_out);
         writeEol(m_out);
@@ -324,7 +350,8 @@ void XmlDocument::writeOutBefore(XmlNode* parent, XmlNode* stop) {
     }
 }
 
-void XmlDocument::commit(XmlNode* element) {
+void XmlDocument::commit(XmlNode* element)
+{
     if (!element || !element->m_parent)
         throw std::invalid_argument("XmlDocument: commit needs an element below the root");
     checkOpen();
@@ -335,7 +362,8 @@ void XmlDocument::commit(XmlNode* element) {
     m_out.flushIfFull();
 }
 
-void XmlDocument::streamTo(std::ostream& out) {
+void XmlDocument::streamTo(std::ostream& out)
+{
     checkOpen();
     if (m_out.sink())
         throw std::logic_error("XmlDocument: the document is already streamed");
@@ -343,7 +371,8 @@ void XmlDocument::streamTo(std::ostream& out) {
     m_out.flush();
 }
 
-void XmlDocument::finish() {
+void XmlDocument::finish()
+{
     checkOpen();
     if (!m_out.sink())
         throw std::logic_error("XmlDocument: finish() needs streamTo()");
@@ -355,7 +384,8 @@ void XmlDocument::finish() {
     m_finished = true;
 }
 
-void XmlDocument::saveToStream(std::ostream& out) const {
+void XmlDocument::saveToStream(std::ostream& out) const
+{
     if (m_out.sink())
         throw std::logic_error("XmlDocument: a streamed document is written by finish()");
     const std::string_view prefix = m_out.view();
@@ -366,7 +396,8 @@ void XmlDocument::saveToStream(std::ostream& out) const {
     rest.flush();
 }
 
-std::string XmlDocument::saveToString() const {
+std::string XmlDocument::saveToString() const
+{
     if (m_out.sink())
         throw std::logic_error("XmlDocument: a streamed document is written by finish()");
     OutputBuffer rest;
@@ -378,7 +409,8 @@ std::string XmlDocument::saveToString() const {
     return text;
 }
 
-void XmlDocument::SaveDocumentToFile(const std::string& fileName) const {
+void XmlDocument::SaveDocumentToFile(const std::string& fileName) const
+{
     if (m_out.sink())
         throw std::logic_error("XmlDocument: a streamed document is written by finish()");
     OutputFile file(fileName, OutputFile::Mode::Overwrite);
@@ -386,7 +418,8 @@ void XmlDocument::SaveDocumentToFile(const std::string& fileName) const {
     file.commit();
 }
 
-void XmlDocument::saveDocumentToFileAtomic(const std::string& fileName) const {
+void XmlDocument::saveDocumentToFileAtomic(const std::string& fileName) const
+{
     if (m_out.sink())
         throw std::logic_error("XmlDocument: a streamed document is written by finish()");
     OutputFile file(fileName, OutputFile::Mode::Replace);
@@ -396,7 +429,8 @@ void XmlDocument::saveDocumentToFileAtomic(const std::string& fileName) const {
 
 // --- streamed elements ---
 
-XmlDocument::ElementWriter XmlDocument::streamElement(XmlNode* parent, std::string_view name) {
+XmlDocument::ElementWriter XmlDocument::streamElement(XmlNode* parent, std::string_view name)
+{
     if (!parent)
         throw std::invalid_argument("XmlDocument: no parent element");
     checkOpen();
@@ -418,7 +452,8 @@ XmlDocument::ElementWriter XmlDocument::streamElement(XmlNode* parent, std::stri
     return ElementWriter(this, m_writerGeneration);
 }
 
-XmlDocument::ElementWriter::~ElementWriter() {
+XmlDocument::ElementWriter::~ElementWriter()
+{
     if (live()) {
         try {
             end();
@@ -427,13 +462,15 @@ XmlDocument::ElementWriter::~ElementWriter() {
     }
 }
 
-XmlDocument::StreamLevel& XmlDocument::ElementWriter::top() {
+XmlDocument::StreamLevel& XmlDocument::ElementWriter::top()
+{
     if (!live())
         throw std::logic_error("XmlDocument::ElementWriter: no open element");
     return m_doc->m_levels[m_doc->m_levelCount - 1];
 }
 
-void XmlDocument::ElementWriter::attribute(std::string_view name, std::string_view value) {
+void XmlDocument::ElementWriter::attribute(std::string_view name, std::string_view value)
+{
     StreamLevel& level = top();
     if (level.state != StreamLevel::StartTagOpen)
         throw std::logic_error("XmlDocument::ElementWriter: attribute after text or children");
@@ -445,7 +482,8 @@ void XmlDocument::ElementWriter::attribute(std::string_view name, std::string_vi
     out.put('"');
 }
 
-void XmlDocument::ElementWriter::ownText(std::string_view text, bool escape) {
+void XmlDocument::ElementWriter::ownText(std::string_view text, bool escape)
+{
     StreamLevel& level = top();
     if (level.state != StreamLevel::StartTagOpen)
         throw std::logic_error("XmlDocument::ElementWriter: text after text or children");
@@ -460,16 +498,19 @@ void XmlDocument::ElementWriter::ownText(std::string_view text, bool escape) {
     level.state = StreamLevel::AfterText;
 }
 
-void XmlDocument::ElementWriter::text(std::string_view text) {
+void XmlDocument::ElementWriter::text(std::string_view text)
+{
     ownText(text, true);
 }
 
-void XmlDocument::ElementWriter::rawText(std::string_view text) {
+void XmlDocument::ElementWriter::rawText(std::string_view text)
+{
     ownText(text, false);
 }
 
 // The innermost open element gets a child: its start tag (and text) end their line.
-void XmlDocument::ElementWriter::beginChild() {
+void XmlDocument::ElementWriter::beginChild()
+{
     StreamLevel& level = top();
     OutputBuffer& out = m_doc->m_out;
     if (level.state == StreamLevel::StartTagOpen)
@@ -480,7 +521,8 @@ void XmlDocument::ElementWriter::beginChild() {
 }
 
 void XmlDocument::ElementWriter::childLeaf(std::string_view name, std::string_view text,
-                                           bool escape) {
+                                           bool escape)
+{
     beginChild();
     const int depth = top().depth + 1;
     OutputBuffer& out = m_doc->m_out;
@@ -500,15 +542,18 @@ void XmlDocument::ElementWriter::childLeaf(std::string_view name, std::string_vi
     m_doc->writeEol(out);
 }
 
-void XmlDocument::ElementWriter::leaf(std::string_view name, std::string_view text) {
+void XmlDocument::ElementWriter::leaf(std::string_view name, std::string_view text)
+{
     childLeaf(name, text, true);
 }
 
-void XmlDocument::ElementWriter::rawLeaf(std::string_view name, std::string_view rawText) {
+void XmlDocument::ElementWriter::rawLeaf(std::string_view name, std::string_view rawText)
+{
     childLeaf(name, rawText, false);
 }
 
-void XmlDocument::ElementWriter::open(std::string_view name) {
+void XmlDocument::ElementWriter::open(std::string_view name)
+{
     beginChild();
     const int depth = top().depth + 1;
     XmlDocument& doc = *m_doc;
@@ -523,7 +568,8 @@ void XmlDocument::ElementWriter::open(std::string_view name) {
     doc.m_out.put(name);
 }
 
-void XmlDocument::ElementWriter::close() {
+void XmlDocument::ElementWriter::close()
+{
     StreamLevel& level = top();
     OutputBuffer& out = m_doc->m_out;
     switch (level.state) {
@@ -544,7 +590,8 @@ void XmlDocument::ElementWriter::close() {
     }
 }
 
-void XmlDocument::ElementWriter::end() {
+void XmlDocument::ElementWriter::end()
+{
     while (live())
         close();
 }

@@ -1,5 +1,6 @@
 #include "class_NMEA.h"
 
+#include "CheckedConvert.h"
 #include "NumberText.h"
 #include "OutputFile.h"
 
@@ -13,7 +14,8 @@ namespace corvanta {
 namespace {
 
 // 10 to the power of -decimals, as the rounding divides by it.
-double negativePowerOfTen(int decimals) {
+double negativePowerOfTen(int decimals)
+{
     double p = 1;
     for (int i = 0; i < decimals; ++i)
         p *= 10;
@@ -21,49 +23,51 @@ double negativePowerOfTen(int decimals) {
 }
 
 // "Rounded to n decimal places": divide by 10^-n, round halves to even, multiply.
-double roundToDecimals(double value, int decimals) {
+double roundToDecimals(double value, int decimals)
+{
     const double f = negativePowerOfTen(decimals);
     return roundHalfEven(value / f) * f;
 }
 
-void appendInteger(std::string& out, long long value) {
+void appendInteger(std::string& out, long long value)
+{
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, r.ptr);
 }
 
-// The number text (floatToStr) of a value; whole values are written without the general
-// formatter, which gives the same text for them.
-void appendNumberText(std::string& out, double value) {
+// The number text of a value in plain decimal notation (floatToPlainStr): NMEA readers take
+// "2406E-6" for 2406 or refuse it. Whole values are written without the general formatter,
+// which gives the same text for them.
+void appendNumberText(std::string& out, double value)
+{
     if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        appendInteger(out, static_cast<long long>(value));
+        appendInteger(out, truncOr<long long>(value, 0));
         return;
     }
-    out += floatToStr(value);
+    out += floatToPlainStr(value);
 }
 
-// The number text of roundToDecimals(value, decimals) (decimals 1 to 14). With k the rounded
-// value times 10^decimals, a whole number, the text is k's digits with the point set in and
-// trailing zeros dropped: the double k * 10^-decimals lies within a quarter unit of the 15th
-// significant digit of that decimal, so floatToStr gives exactly these digits. Values that take
-// the exponent form (below 0.00001) or have 15 digits and more go through floatToStr.
-void appendRoundedText(std::string& out, double value, int decimals) {
+// The plain number text of roundToDecimals(value, decimals) (decimals 1 to 14). With k the
+// rounded value times 10^decimals, a whole number, the text is k's digits with the point set in
+// and trailing zeros dropped: the double k * 10^-decimals lies within a quarter unit of the 15th
+// significant digit of that decimal, so floatToPlainStr gives exactly these digits. Values of 15
+// digits and more go through floatToPlainStr.
+void appendRoundedText(std::string& out, double value, int decimals)
+{
     const double f = negativePowerOfTen(decimals);
     const double k = roundHalfEven(value / f);
     const double ak = std::fabs(k);
-    double smallest = 1; // 0.00001 * 10^decimals
-    for (int i = 5; i < decimals; ++i)
-        smallest *= 10;
     if (k == 0) {
         out += '0';
         return;
     }
-    if (!(ak >= smallest && ak < 1e15)) {
-        out += floatToStr(k * f);
+    if (!(ak < 1e15)) {
+        out += floatToPlainStr(k * f);
         return;
     }
     char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(ak));
+    const auto r = std::to_chars(digits, digits + sizeof digits, truncOr<long long>(ak, 0));
     const std::size_t len = static_cast<std::size_t>(r.ptr - digits);
     const std::size_t d = static_cast<std::size_t>(decimals);
     std::size_t end = len;
@@ -85,19 +89,22 @@ void appendRoundedText(std::string& out, double value, int decimals) {
     }
 }
 
-void appendTwoDigits(std::string& out, int part) {
+void appendTwoDigits(std::string& out, int part)
+{
     if (part <= 9)
         out += '0';
     appendInteger(out, part);
 }
 
-template <class Out> void appendHexByte(Out& out, unsigned value) {
+template <class Out> void appendHexByte(Out& out, unsigned value)
+{
     static constexpr char hex[] = "0123456789ABCDEF";
     out.push_back(hex[(value >> 4) & 15]);
     out.push_back(hex[value & 15]);
 }
 
-unsigned checksumOf(std::string_view body) {
+unsigned checksumOf(std::string_view body)
+{
     // Eight bytes at a time, then the bytes of the word folded together.
     const char* p = body.data();
     std::size_t n = body.size();
@@ -118,7 +125,8 @@ unsigned checksumOf(std::string_view body) {
 // Plain decimal texts ("24.123456", "-0.5", "12") read exactly without the general parser: with
 // at most 15 digits the digits form a whole number below 2^53 and a power of ten up to 10^22 is
 // exact, so one division gives the correctly rounded value, the same as from_chars.
-bool parsePlainDecimal(std::string_view t, double& value) {
+bool parsePlainDecimal(std::string_view t, double& value)
+{
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -160,7 +168,8 @@ bool parsePlainDecimal(std::string_view t, double& value) {
 
 } // namespace
 
-bool TNMEA::parseNumber(std::string_view text, double& value) {
+bool TNMEA::parseNumber(std::string_view text, double& value)
+{
     if (parsePlainDecimal(text, value))
         return true;
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -185,7 +194,8 @@ bool TNMEA::parseNumber(std::string_view text, double& value) {
 }
 
 void TNMEA::appendCoordinate(std::string& out, std::string_view text, double& degree,
-                             double& minutes, double& seconds) {
+                             double& minutes, double& seconds)
+{
     double v;
     if (!parseNumber(text, v))
         v = -9999;
@@ -205,7 +215,8 @@ void TNMEA::appendCoordinate(std::string& out, std::string_view text, double& de
     appendRoundedText(out, m, 6);
 }
 
-void TNMEA::appendKnots(std::string& out, std::string_view text) {
+void TNMEA::appendKnots(std::string& out, std::string_view text)
+{
     double v;
     if (!parseNumber(text, v))
         v = 0;
@@ -216,25 +227,29 @@ void TNMEA::appendKnots(std::string& out, std::string_view text) {
     appendRoundedText(out, v / 1.852, 6);
 }
 
-std::string TNMEA::ConvertLatitude(std::string_view text) {
+std::string TNMEA::ConvertLatitude(std::string_view text)
+{
     std::string out;
     appendCoordinate(out, cutToChars(text), LatitudeDegree, LatitudeMinutes, LatitudeSeconds);
     return out;
 }
 
-std::string TNMEA::ConvertLongitude(std::string_view text) {
+std::string TNMEA::ConvertLongitude(std::string_view text)
+{
     std::string out;
     appendCoordinate(out, cutToChars(text), LongitudeDegree, LongitudeMinutes, LongitudeSeconds);
     return out;
 }
 
-std::string TNMEA::ConvertSpeedToKnots(std::string_view text) {
+std::string TNMEA::ConvertSpeedToKnots(std::string_view text)
+{
     std::string out;
     appendKnots(out, cutToChars(text));
     return out;
 }
 
-std::string TNMEA::FormatNmeaDate(TDateTime value) {
+std::string TNMEA::FormatNmeaDate(TDateTime value)
+{
     const DateTimeParts p = decodeDateTime(value);
     std::string out;
     appendTwoDigits(out, p.day);
@@ -243,7 +258,8 @@ std::string TNMEA::FormatNmeaDate(TDateTime value) {
     return out;
 }
 
-std::string TNMEA::FormatNmeaTime(TDateTime value) {
+std::string TNMEA::FormatNmeaTime(TDateTime value)
+{
     const DateTimeParts p = decodeDateTime(value);
     std::string out;
     appendTwoDigits(out, p.hour);
@@ -252,7 +268,8 @@ std::string TNMEA::FormatNmeaTime(TDateTime value) {
     return out;
 }
 
-std::string TNMEA::NmeaChecksum(std::string_view body) {
+std::string TNMEA::NmeaChecksum(std::string_view body)
+{
     std::string out;
     appendHexByte(out, checksumOf(body));
     return out;
@@ -260,12 +277,14 @@ std::string TNMEA::NmeaChecksum(std::string_view body) {
 
 // The derived texts are at most 255 characters like every text of the writer; the number texts
 // never come near that, but the rule is kept.
-static void cutDerived(std::string& text) {
+static void cutDerived(std::string& text)
+{
     if (text.size() > ShortString::kMaxChars)
         text.resize(cutToChars(text).size());
 }
 
-void TNMEA::setLongitude(std::string_view value) {
+void TNMEA::setLongitude(std::string_view value)
+{
     m_longitude = value;
     m_nmeaLongitude.clear();
     appendCoordinate(m_nmeaLongitude, m_longitude, LongitudeDegree, LongitudeMinutes,
@@ -273,14 +292,16 @@ void TNMEA::setLongitude(std::string_view value) {
     cutDerived(m_nmeaLongitude);
 }
 
-void TNMEA::setLatitude(std::string_view value) {
+void TNMEA::setLatitude(std::string_view value)
+{
     m_latitude = value;
     m_nmeaLatitude.clear();
     appendCoordinate(m_nmeaLatitude, m_latitude, LatitudeDegree, LatitudeMinutes, LatitudeSeconds);
     cutDerived(m_nmeaLatitude);
 }
 
-void TNMEA::setGPSDateTime(TDateTime value) {
+void TNMEA::setGPSDateTime(TDateTime value)
+{
     m_dateTime = value;
     const DateTimeParts p = decodeDateTime(value);
     m_dateText.clear();
@@ -293,7 +314,8 @@ void TNMEA::setGPSDateTime(TDateTime value) {
     appendTwoDigits(m_timeText, p.second);
 }
 
-void TNMEA::setSpeed(std::string_view value) {
+void TNMEA::setSpeed(std::string_view value)
+{
     m_speed = value;
     m_knotsText.clear();
     appendKnots(m_knotsText, m_speed);
@@ -302,12 +324,14 @@ void TNMEA::setSpeed(std::string_view value) {
 
 // A sentence is written in place: "$", the body, then endSentence() cuts the body to 255
 // characters, adds "*" and its checksum, cuts the line to 255 characters and ends it.
-void TNMEA::beginSentence() {
+void TNMEA::beginSentence()
+{
     m_lineStart = m_lines.size();
     m_lines.put('$');
 }
 
-void TNMEA::endSentence() {
+void TNMEA::endSentence()
+{
     const std::size_t bodyStart = m_lineStart + 1;
     std::string_view body = m_lines.view().substr(bodyStart);
     if (body.size() > ShortString::kMaxChars) {
@@ -324,7 +348,8 @@ void TNMEA::endSentence() {
     ++m_count;
 }
 
-void TNMEA::AppendSentences() {
+void TNMEA::AppendSentences()
+{
     OutputBuffer& o = m_lines;
     beginSentence();
     o.put("GPRMC,", 6);
@@ -366,33 +391,39 @@ void TNMEA::AppendSentences() {
     o.flushIfFull();
 }
 
-std::string_view TNMEA::text() const {
+std::string_view TNMEA::text() const
+{
     if (m_lines.sink())
         throw std::logic_error("TNMEA: the lines of a streamed list are written out");
     return m_lines.view();
 }
 
-void TNMEA::saveToStream(std::ostream& out) const {
+void TNMEA::saveToStream(std::ostream& out) const
+{
     const std::string_view t = text();
     out.write(t.data(), static_cast<std::streamsize>(t.size()));
 }
 
-void TNMEA::SaveToFile(const std::string& fileName) const {
+void TNMEA::SaveToFile(const std::string& fileName) const
+{
     writeWholeFile(fileName, text(), OutputFile::Mode::Overwrite);
 }
 
-void TNMEA::saveToFileAtomic(const std::string& fileName) const {
+void TNMEA::saveToFileAtomic(const std::string& fileName) const
+{
     writeWholeFile(fileName, text(), OutputFile::Mode::Replace);
 }
 
-void TNMEA::streamTo(std::ostream& out) {
+void TNMEA::streamTo(std::ostream& out)
+{
     if (m_lines.sink())
         throw std::logic_error("TNMEA: the list is already streamed");
     m_lines.setSink(&out);
     m_lines.flush();
 }
 
-void TNMEA::finish() {
+void TNMEA::finish()
+{
     if (!m_lines.sink())
         throw std::logic_error("TNMEA: finish() needs streamTo()");
     m_lines.flush();

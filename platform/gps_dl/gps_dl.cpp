@@ -2,6 +2,7 @@
 #include "gps_dl.h"
 
 #include "LoggerEmulation.h"
+#include "OutputFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -46,36 +47,23 @@ int32_t download(int32_t unit, double timeOffset, const unsigned char* folderTex
         memory = text.str();
     }
 
-    // The log appears whole or not at all: written beside its name, then renamed.
-    const fs::path target = folder / gps_dl::kLogFile;
-    const fs::path partial = folder / (std::string(gps_dl::kLogFile) + ".part");
+    // The log appears whole or not at all: written under a temporary name of its own, created
+    // afresh, so that two downloads into one folder never share it and a link planted there is
+    // never followed; then renamed over the old log, which only a regular file may be.
+    corvanta::OutputFile out((folder / gps_dl::kLogFile).string(),
+                             corvanta::OutputFile::Mode::Replace);
     int64_t records = 0;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return -1;
-        std::istringstream lines(memory);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty())
-                continue;
-            out << gps_dl::convertLine(line, unit, timeOffset) << "\r\n";
-            ++records;
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(partial, ec);
-            return -1;
-        }
+    std::istringstream lines(memory);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        out.stream() << gps_dl::convertLine(line, unit, timeOffset) << "\r\n";
+        ++records;
     }
-    fs::rename(partial, target, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        return -1;
-    }
+    out.commit(); // throws when any write failed; the C boundary turns that into -1
     return gps_dl::memoryUsePercent(records, readCapacity(*logger));
 }
 
@@ -84,8 +72,9 @@ int32_t purge()
     const auto logger = gps_dl::loggerFolder();
     if (!logger)
         return -1;
-    std::ofstream out(fs::path(*logger) / gps_dl::kMemoryFile, std::ios::binary | std::ios::trunc);
-    return out ? 0 : -1;
+    corvanta::writeWholeFile((fs::path(*logger) / gps_dl::kMemoryFile).string(), {},
+                             corvanta::OutputFile::Mode::Replace);
+    return 0;
 }
 
 } // namespace

@@ -112,6 +112,17 @@ TEST(TranslationApplyTest, EachKindOfControlTakesItsCaptionOrHint)
     EXPECT_FALSE(s.window.findChild<ImageBox*>("ImageTimeZone")->pixmap().isNull());
 }
 
+TEST(TranslationApplyTest, LabelCaptionIsShownAsWrittenNotAsMarkup)
+{
+    QWidget window;
+    auto* label = add<QLabel>(&window, "LabelFrom");
+    applyTranslations(
+        &window, IniFile::fromBytes("[Translations]\nLabelFrom.Caption=<b>Von</b> <i>bis\n", 1252),
+        TranslatedKinds::All);
+    EXPECT_EQ(label->text(), "<b>Von</b> <i>bis");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(LanguageFolderTest, MainWindowLoaderReadsTheFileOfItsLanguage)
 {
     SampleWindow s;

@@ -2,13 +2,17 @@
 #include "MainWindowFixture.h"
 #include "ProgressDialog.h"
 #include "Registry.h"
+#include "TestFiles.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -95,6 +99,45 @@ TEST_F(ExportTest, SaveFileAsksAboutTheFileReallyWritten)
             EXPECT_EQ(read(base + ".csv") != "old", c.replaced);
         }
         EXPECT_EQ(read(base), "typed name");
+    }
+}
+
+TEST_F(ExportTest, SaveFileReportsATargetItMayNotReplace)
+{
+    const QString base = m_dir.path() + "/gpsdata";
+    const std::string target = (base + ".csv").toStdString();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool asked; // only about a regular file standing there
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a read-only file",
+         [&] {
+             writeFile("gpsdata.csv", "old");
+             ::chmod(target.c_str(), 0444);
+         },
+         true, "Permission denied"},
+        {"a named pipe", [&] { ::mkfifo(target.c_str(), 0600); }, false,
+         "It is a named pipe, not a regular file"},
+        {"a dangling link", [&] { ::symlink("nothing-here", target.c_str()); }, false,
+         "It is a link to a file that does not exist (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(base + ".csv");
+        c.make();
+        const auto made = entryAt(target);
+        prompter_->questions.clear();
+        prompter_->answers = {QMessageBox::Yes};
+        prompter_->filter = "csv (*.csv)";
+        prompter_->files.push_back(base);
+        FrmMain->ButtonSaveFile->click();
+        ASSERT_EQ(prompter_->questions.size(), c.asked ? 2u : 1u);
+        EXPECT_EQ(prompter_->questions.back().text,
+                  "Cannot create file \"" + base + ".csv\". " + c.reason);
+        EXPECT_EQ(entryAt(target), made) << "what stood there is left whole";
     }
 }
 

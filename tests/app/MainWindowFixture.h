@@ -63,8 +63,9 @@ public:
     int exec(QWidget* dialog) override
     {
         executed << dialog->objectName();
-        // The progress dialog closes itself; every other window is closed at once.
-        if (dialog->objectName() == "JvProgressDialog2")
+        // The progress dialogs close themselves; every other window is closed at once.
+        if (dialog->objectName() == "JvProgressDialog2" ||
+            dialog->objectName() == "JvProgressDialog1")
             return Prompter::exec(dialog);
         return 0;
     }
@@ -152,8 +153,10 @@ protected:
     }
     void TearDown() override
     {
-        if (dmTervin)
+        if (dmTervin) {
             dmTervin->JvThread2.waitFor();
+            dmTervin->JvThread1.waitFor();
+        }
         delete FrmMain;
         FrmMain = nullptr;
         FrmParameters = nullptr;

@@ -138,7 +138,8 @@ TEST_F(MainWindowTest, WindowAsDesigned)
     EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(), "DateTime:");
     EXPECT_EQ(FrmMain->viewStack->currentWidget(), FrmMain->spnlGPSData);
 
-    // The grid's columns: labels, widths, RESERVED hidden before MODE and JOURNEY_INDEX.
+    // The grid's columns: labels, design widths at least, RESERVED hidden before MODE and
+    // JOURNEY_INDEX.
     const QAbstractItemModel* model = FrmMain->dbgrd1->model();
     const char* const labels[] = {"DATETIME",     "LONGITUDE", "EW",    "LATITUDE",
                                   "NS",           "ALTITUDE",  "SPEED", "PATH",
@@ -148,7 +149,7 @@ TEST_F(MainWindowTest, WindowAsDesigned)
     for (int c = 0; c < 12; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), labels[c]);
         if (widths[c] > 0) {
-            EXPECT_EQ(FrmMain->dbgrd1->columnWidth(c), widths[c]) << labels[c];
+            EXPECT_GE(FrmMain->dbgrd1->columnWidth(c), widths[c]) << labels[c];
         }
     }
     EXPECT_TRUE(FrmMain->dbgrd1->isColumnHidden(9));

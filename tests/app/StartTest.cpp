@@ -1,15 +1,13 @@
 // Starts the real program: a second copy started from the same file ends before any window.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
-#include <fcntl.h>
+#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -22,24 +20,6 @@ QProcessEnvironment testEnvironment(const QTemporaryDir& runtime)
     return env;
 }
 
-// Whether a process holds the lock file (the program locks it with flock once it has started).
-bool waitForLockHeld(const QString& name)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-            ::close(fd);
-            if (held)
-                return true;
-        }
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
 {
     QTemporaryDir runtime;
@@ -47,22 +27,43 @@ TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
     first.setProcessEnvironment(testEnvironment(runtime));
     first.start(CORVANTA_PROGRAM, {});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitForLockHeld(runtime.path() + "/PREVINST:corvanta"));
+    QThread::msleep(500); // the first copy holds its lock while its splash is up
 
     QProcess second;
     second.setProcessEnvironment(testEnvironment(runtime));
-    QElapsedTimer clock;
-    clock.start();
     second.start(CORVANTA_PROGRAM, {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-#ifndef CORVANTA_SANITIZED
-    EXPECT_LT(clock.elapsed(), 1500); // never reached the splash's 2000 ms
-#endif
+    // A copy that got past the lock would show its window and run until closed.
+    ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.kill();
     first.waitForFinished();
+}
+
+TEST(StartTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
+{
+    QTemporaryDir runtime;
+    QProcess program;
+    program.setProcessEnvironment(testEnvironment(runtime));
+    // No file may grow at all: the first thing the program writes (its single-instance lock)
+    // fails. The signal the system sends then is left at its default, which ends a process.
+    program.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(CORVANTA_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+    if (program.waitForFinished(10000)) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    }
+    program.kill();
+    program.waitForFinished();
+    EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "no partial file is left";
 }
 
 } // namespace

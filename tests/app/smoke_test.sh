@@ -1,41 +1,92 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display, in a work folder, runtime folder and settings
 # of its own, waits for its main window and checks that a screenshot of the screen is not blank.
+# A second run puts a translation file with long captions in the work folder, downloads the
+# demonstration track from an emulated logger (Enter, then Escape on the parameters dialog) and
+# takes a second screenshot, <screenshot>-translated.png, to look at: every caption whole beside
+# its glyph and whole date-times in the grid.
 # Usage: smoke_test.sh <program> <screenshot.png>
 set -euo pipefail
 program=$1
 shot=$2
+translated_shot=${shot%.png}-translated.png
+root=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/runtime" "$scratch/config" "$scratch/work"
+mkdir -p "$scratch/runtime" "$scratch/config"
 chmod 700 "$scratch/runtime"
-printf 'Driver\nPutter\n' > "$scratch/work/List.clubs" # else the golf window reports it missing
 
 export XDG_RUNTIME_DIR="$scratch/runtime" # its own single-instance lock
 export CORVANTA_CONFIG_DIR="$scratch/config"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 unset QT_QPA_PLATFORM
-rm -f "$shot"
 
-# shellcheck disable=SC2016
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  cd "$1"
-  "$2" & pid=$!
-  trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
-  for _ in $(seq 1 100); do
-    if xwininfo -root -tree | grep -q "\"Corvanta 1.1.1.42\""; then
-      sleep 1 # let it paint
-      import -window root "$3"
-      exit 0
+# Runs the program in the work folder $1 and saves a screenshot as $2; with $3 = load it first
+# downloads the logger's track.
+run() {
+  mkdir -p "$1"
+  printf 'Driver\nPutter\n' > "$1/List.clubs" # else the golf window reports it missing
+  rm -f "$2"
+  # shellcheck disable=SC2016
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    cd "$1"
+    "$2" & pid=$!
+    trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
+    # The window that answers to a title, once it is there (within $2 tenths of a second).
+    window() {
+      for _ in $(seq 1 "$2"); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && {
+          echo "$id"
+          return 0
+        }
+        kill -0 $pid 2>/dev/null || { echo "smoke: the program ended early" >&2; return 1; }
+        sleep 0.1
+      done
+      return 1
+    }
+    main=$(window "Corvanta 1\.1\.1\.42" 200) || { echo "smoke: no main window" >&2; exit 1; }
+    sleep 1 # let it paint
+    if [ "$4" = load ]; then
+      # A key sent before the window takes the focus is lost: send it again until it acts.
+      for _ in 1 2 3 4 5; do
+        xdotool windowfocus "$main"
+        sleep 0.3
+        xdotool key Return # Download
+        dialog=$(window Parameters 40) && break
+      done
+      [ -n "${dialog:-}" ] || { echo "smoke: Enter opened no parameters dialog" >&2; exit 1; }
+      sleep 0.5
+      for _ in 1 2 3 4 5; do
+        xdotool windowfocus "$dialog" 2>/dev/null || break
+        sleep 0.2
+        xdotool key Escape # the download goes on however the dialog closes
+        for _ in $(seq 1 40); do
+          [ -s gps_log.tlg ] && break 2
+          sleep 0.1
+        done
+      done
+      sleep 1.5 # the tree and the grid fill
     fi
-    kill -0 $pid 2>/dev/null || { echo "smoke: the program ended early" >&2; exit 1; }
-    sleep 0.2
-  done
-  echo "smoke: no main window within 20 s" >&2
-  exit 1
-' smoke "$scratch/work" "$program" "$shot"
+    import -window root "$3"
+  ' smoke "$1" "$program" "$2" "${3:-}"
+  # A blank screen has one colour; the window's toolbar, tree and grid give many.
+  colours=$(identify -format '%k' "$2")
+  echo "smoke: screenshot $2 with $colours colours"
+  [[ $colours -gt 8 ]]
+}
 
-# A blank screen has one colour; the window's toolbar, tree and grid give many.
-colours=$(identify -format '%k' "$shot")
-echo "smoke: screenshot $shot with $colours colours"
-[[ $colours -gt 8 ]]
+run "$scratch/work" "$shot"
+
+mkdir -p "$scratch/logger" "$scratch/translated"
+python3 "$root/scripts/make-demo-log.py" > "$scratch/logger/memory.tlg"
+echo 20000 > "$scratch/logger/capacity"
+printf '%s\r\n' '[Translations]' \
+  'ButtonDownload.Caption=Herunterladen' 'ButtonOpenFile.Caption=Datei oeffnen' \
+  'ButtonSaveFile.Caption=Datei speichern' 'ButtonPOI.Caption=Sehenswuerdigkeiten' \
+  'ButtonKMZ.Caption=In KMZ umwandeln' 'ButtonGolf.Caption=Golfplatz bearbeiten' \
+  '[Messages]' 'ModeGeneral=Allgemein' 'ModeWorking=Arbeit' 'ModeTraveling=Reise' \
+  'ModeSport=Sport' > "$scratch/translated/1031.lng"
+CORVANTA_LOGGER_DIR="$scratch/logger" LC_ALL=de_DE.UTF-8 \
+  run "$scratch/translated" "$translated_shot" load
+# The keys reached the program: the download left the log in the work folder.
+[[ -s $scratch/translated/gps_log.tlg ]] || { echo "smoke: nothing was downloaded" >&2; exit 1; }

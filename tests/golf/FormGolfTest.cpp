@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,18 @@ public:
     QString fileName;
     int dialogs = 0;
 };
+
+// Runs the event loop until done() holds; false when time runs out first.
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
 
 class FormGolfTest : public ::testing::Test {
 protected:
@@ -267,7 +280,8 @@ TEST_F(FormGolfTest, WriteRunsTheExchangeAndReleasesEveryControl) {
     EXPECT_EQ(status(form, 2), "Transfering..");
     const QByteArray image =
         QByteArray::fromStdString(readWholeFile(m_dir.filePath("temp.bin").toStdString()));
-    QTRY_COMPARE_WITH_TIMEOUT(link.written.size(), 8 + image.size(), 5000);
+    // QTRY_* would only return from the test on a time-out, unseen by GoogleTest.
+    ASSERT_TRUE(waitUntil([&] { return link.written.size() == 8 + image.size(); }, 5000));
     EXPECT_EQ(link.written.mid(8), image);
     EXPECT_EQ(form.slblSent->text(), "33024");
     EXPECT_EQ(form.sprgrsbr1->value(), form.sprgrsbr1->maximum());
@@ -312,6 +326,91 @@ TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited) {
     QTest::keyClicks(editor, "121.5");
     form.reset();
     QApplication::processEvents();
+}
+
+TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
+{
+    enum class Stop { Silence, Escape };
+    struct Case {
+        const char* name;
+        TransferClock clock;
+        QByteArray replies;
+        int writtenBeforeStop; // commands and image bytes
+        Stop stop;
+    } cases[] = {
+        {"silence after the first reply", {1000, 100, 0, 0}, "$OK!\r\n", 4, Stop::Silence},
+        // Long enough a silence that a busy machine does not seem silent between two bytes.
+        {"silence after the image",
+         {1000, 1000, 0, 0},
+         "$OK!\r\n$FINISH\r\n$OK!\r\n",
+         8 + 33024,
+         Stop::Silence},
+        {"Escape while sending",
+         {1000, 5000, 1, 1},
+         "$OK!\r\n$FINISH\r\n$OK!\r\n",
+         8 + 20,
+         Stop::Escape},
+    };
+    writeClubs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink link; // outlives the window, which closes it
+        TFrmGolf form;
+        prepareWrite(form, link);
+        form.setSerialLink(&link, c.clock);
+        int highest = 0;
+        QObject::connect(form.sprgrsbr1, &QProgressBar::valueChanged,
+                         [&highest](int v) { highest = std::max(highest, v); });
+        form.sbtbtnTransfer->click();
+        link.deliver(c.replies);
+        ASSERT_TRUE(waitUntil([&] { return link.written.size() >= c.writtenBeforeStop; }, 5000))
+            << link.written.size() << " " << status(form, 2).toStdString();
+        EXPECT_GE(highest, c.writtenBeforeStop - 8); // what the counter showed before the stop
+        if (c.stop == Stop::Escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+        waitUntil([&] { return !link.isOpen(); }, 5000);
+        EXPECT_EQ(status(form, 2), "Device did not answer.");
+        EXPECT_LE(form.fontMetrics().horizontalAdvance(status(form, 2)) + 4,
+                  form.stsbrStatus->panelWidth(2)); // whole in its panel
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_EQ(form.sprgrsbr1->value(), 0);
+        EXPECT_EQ(form.slblSent->text(), "0");
+        EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
+        EXPECT_TRUE(m_prompter->messages.isEmpty());
+    }
+}
+
+TEST_F(FormGolfTest, TextOfOtherSystemsShowsDecodedAndKeepsItsBytes)
+{
+    writeFile("List.clubs", "Caf\xE9\r\nDriver \xC3\xA9\r\n");
+    TFrmGolf form;
+    ASSERT_EQ(form.scbbClub->count(), 2);
+    EXPECT_EQ(form.scbbClub->itemText(0), QString::fromUtf8("Caf\xC3\xA9"));
+    EXPECT_EQ(form.scbbClub->itemText(1), QString::fromUtf8("Driver \xC3\xA9"));
+
+    // Cells read from a course file of another system: shown decoded, and an editor that is
+    // closed without a change leaves their bytes alone.
+    setPoint(form.courseGrid(), 1, 0, "121.5", "E\xE9", "25.03", "N");
+    form.courseGrid().setCell(5, 2, "2\xB0");
+    form.gridChanged();
+    QAbstractItemDelegate* delegate = form.advstrngrdGolf->itemDelegate();
+    for (const int column : {2, 5}) {
+        const QModelIndex index = form.gridModel().indexOf(column, 2);
+        const std::string before = form.courseGrid().cell(column, 2);
+        EXPECT_EQ(index.data().toString().toStdString(), QString::fromLatin1(before).toStdString());
+        std::unique_ptr<QWidget> editor(
+            delegate->createEditor(form.advstrngrdGolf->viewport(), {}, index));
+        delegate->setEditorData(editor.get(), index);
+        delegate->setModelData(editor.get(), &form.gridModel(), index);
+        EXPECT_EQ(form.courseGrid().cell(column, 2), before) << column;
+    }
+
+    m_prompter->fileName = m_dir.filePath("course.csv");
+    form.sbtbtnSave->click();
+    const std::string saved = readWholeFile(m_dir.filePath("course.csv").toStdString());
+    EXPECT_NE(saved.find("121.5,E\xE9,25.03,N,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2\xB0"), std::string::npos);
+    EXPECT_EQ(saved.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 int main(int argc, char** argv) {

@@ -1,24 +1,25 @@
 #include "gps_dl.h"
 
+#include "FaultInjection.h"
+#include "TestFiles.h"
+
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using corvanta::test::entriesOf;
+using corvanta::test::readAll;
 
 void writeAll(const std::string& path, const std::string& text)
 {
@@ -164,6 +165,91 @@ TEST_F(GpsDlTest, PurgeErasesTheMemory)
 
     unsetenv("CORVANTA_LOGGER_DIR");
     EXPECT_EQ(Purge(0), -1);
+}
+
+TEST_F(GpsDlTest, TwoDownloadsIntoOneFolderEachLeaveAWholeLog)
+{
+    std::string memory;
+    for (int i = 0; i < 20000; ++i)
+        memory += "2009/05/12 08:00:00,121.565400,E,25.033000,N,100,36.50,1,1,,,\r\n";
+    writeAll(m_logger + "/memory.tlg", memory);
+    // The two logs the two units give, each downloaded alone.
+    std::string whole[2];
+    for (int unit : {0, 1}) {
+        ASSERT_GE(download(unit), 0);
+        whole[unit] = log();
+    }
+    ASSERT_NE(whole[0], whole[1]);
+
+    // Two copies download into the same folder at once, each in its own unit.
+    int failures[2] = {0, 0};
+    int torn[2] = {0, 0};
+    auto downloads = [&](int unit) {
+        for (int i = 0; i < 8; ++i) {
+            if (download(unit) < 0)
+                ++failures[unit];
+            const std::string now = log();
+            if (now != whole[0] && now != whole[1])
+                ++torn[unit];
+        }
+    };
+    std::thread other(downloads, 1);
+    downloads(0);
+    other.join();
+    EXPECT_EQ(failures[0] + failures[1], 0);
+    EXPECT_EQ(torn[0] + torn[1], 0) << "a log that is neither download's";
+    EXPECT_EQ(entriesOf(m_work), std::vector<std::string>{"gps_log.tlg"});
+}
+
+TEST_F(GpsDlTest, ALinkPlantedAtATemporaryNameIsNotWrittenThrough)
+{
+    writeAll(m_logger + "/memory.tlg", "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
+    const std::string victim = m_root.path().toStdString() + "/victim";
+    writeAll(victim, "not the log's");
+    std::filesystem::create_symlink(victim, m_work + "/gps_log.tlg.part");
+    EXPECT_EQ(download(), 0);
+    EXPECT_EQ(readAll(victim), "not the log's");
+    EXPECT_EQ(log(), "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_work + "/gps_log.tlg"));
+}
+
+TEST_F(GpsDlTest, AFailedDownloadKeepsTheOldLog)
+{
+    std::string memory;
+    for (int i = 0; i < 100; ++i)
+        memory += "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n";
+    writeAll(m_logger + "/memory.tlg", memory);
+    const std::string target = m_work + "/gps_log.tlg";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool sizeLimit;
+    };
+    const Case cases[] = {
+        {"a size limit stops the write part-way", [&] { writeAll(target, "old"); }, true},
+        {"a read-only log",
+         [&] {
+             writeAll(target, "old");
+             ::chmod(target.c_str(), 0444);
+         },
+         false},
+        {"a named pipe at the log's name", [&] { ::mkfifo(target.c_str(), 0600); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto made = corvanta::test::entryAt(target);
+        {
+            std::optional<corvanta::test::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(1000);
+            EXPECT_EQ(download(), -1);
+        }
+        EXPECT_EQ(corvanta::test::entryAt(target), made) << "the old log stays whole";
+        EXPECT_EQ(entriesOf(m_work), std::vector<std::string>{"gps_log.tlg"})
+            << "no temporary file is left";
+        std::filesystem::remove(target);
+    }
 }
 
 } // namespace

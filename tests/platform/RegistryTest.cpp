@@ -1,10 +1,21 @@
 #include "Registry.h"
 
+#include "CurrentFolder.h"
+
+#include "FaultInjection.h"
+#include "TestFiles.h"
+
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvanta;
 
@@ -68,7 +79,8 @@ TEST_F(RegistryTest, ReadsCheckTypeAndSize)
 
 TEST_F(RegistryTest, DamagedFileIsAnErrorAndIsNeverRewritten)
 {
-    const std::string damaged = "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n\"A\"=dword:12\r\n";
+    const std::string damaged =
+        "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n\"A\"=dword:12\r\n";
     {
         std::ofstream out(Registry(RegistryRoot::LocalMachine).filePath(), std::ios::binary);
         out << damaged;
@@ -77,4 +89,191 @@ TEST_F(RegistryTest, DamagedFileIsAnErrorAndIsNeverRewritten)
     EXPECT_THROW(reg.keyExists("K"), RegistryError);
     EXPECT_THROW(reg.openKey("K", true), RegistryError);
     EXPECT_EQ(fileText(RegistryRoot::LocalMachine), damaged);
+}
+
+TEST_F(RegistryTest, AWriteThatFailsKeepsTheOldSettings)
+{
+    Registry reg(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
+    reg.writeInteger("RecordInterval", 5);
+    const std::string file = reg.filePath();
+    struct Case {
+        const char* what;
+        bool sizeLimit;
+        mode_t mode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a size limit stops the write part-way", true, 0644, "File too large"},
+        {"a read-only settings file", false, 0444, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const auto before = test::entryAt(file);
+        try {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(1024);
+            reg.writeString("GoogleEarthPath", std::string(8000, 'x'));
+            ADD_FAILURE() << "the write reported success";
+        } catch (const RegistryError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write the settings file \"" + file + "\": " + c.reason);
+        }
+        EXPECT_EQ(test::entryAt(file), before) << "the old settings stay whole";
+        EXPECT_EQ(reg.readInteger("RecordInterval"), 5);
+        EXPECT_EQ(test::entriesOf(m_dir.path().toStdString()),
+                  std::vector<std::string>{"HKEY_CURRENT_USER.reg"})
+            << "no temporary file or lock file is left";
+    }
+}
+
+TEST_F(RegistryTest, SettingsThatCannotBeReadAreAnErrorAndAreNeverRewritten)
+{
+    const std::string file = Registry(RegistryRoot::LocalMachine).filePath();
+    const std::string content =
+        "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n\"A\"=dword:00000001\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no read permission",
+         [&] {
+             std::ofstream(file, std::ios::binary) << content;
+             ::chmod(file.c_str(), 0200);
+         },
+         "Permission denied"},
+        {"a folder", [&] { std::filesystem::create_directory(file); }, "It is not a regular file"},
+        {"a named pipe", [&] { ::mkfifo(file.c_str(), 0600); }, "It is not a regular file"},
+        {"a dangling link", [&] { std::filesystem::create_symlink(file + ".gone", file); },
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto made = test::entryAt(file);
+        {
+            const test::WithoutAccessOverride asAnyUser;
+            const std::string message =
+                "Cannot read the settings file \"" + file + "\": " + c.reason;
+            Registry reg(RegistryRoot::LocalMachine);
+            for (const auto& step : std::vector<std::function<void()>>{
+                     [&] { reg.keyExists("K"); },
+                     [&] { reg.openKey("K", true); },
+                     [&] { reg.createKey("Other"); },
+                 }) {
+                try {
+                    step();
+                    ADD_FAILURE() << "no error";
+                } catch (const RegistryError& e) {
+                    EXPECT_EQ(std::string(e.what()), message);
+                }
+            }
+        }
+        EXPECT_EQ(test::entryAt(file), made) << "the entry is left as it was";
+        EXPECT_FALSE(std::filesystem::exists(file + ".gone"));
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(RegistryTest, SettingsInAFolderThatMayNotBeWrittenStillOpen)
+{
+    Registry reg(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
+    reg.writeInteger("RecordInterval", 3);
+    const std::string folder = m_dir.path().toStdString();
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    {
+        const test::WithoutAccessOverride asAnyUser;
+        Registry again(RegistryRoot::LocalMachine);
+        EXPECT_TRUE(again.openKey("Software\\Corvanta", true));
+        EXPECT_EQ(again.readInteger("RecordInterval"), 3);
+        try {
+            again.writeInteger("RecordInterval", 4);
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot write the settings file \"" + reg.filePath() +
+                                                 "\": Permission denied");
+        }
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(reg.readInteger("RecordInterval"), 3);
+}
+
+TEST_F(RegistryTest, ARelativeSettingsFolderIsTheSameWhateverFolderIsCurrent)
+{
+    // Named from the working folder, as a start script may name it; file dialogs then move the
+    // program's current folder elsewhere.
+    const auto relative =
+        std::filesystem::relative(m_dir.path().toStdString(), std::filesystem::current_path());
+    setenv("CORVANTA_CONFIG_DIR", relative.c_str(), 1);
+    QTemporaryDir elsewhere;
+    const std::string before = CurrentFolder::get();
+    // Deeper than the working folder, so that the relative name leads elsewhere from it.
+    const std::string deep = elsewhere.path().toStdString() + "/a/b/c/d/e/f/g/h/i/j/k/l/m/n";
+    std::filesystem::create_directories(deep);
+    CurrentFolder::set(deep);
+    Registry reg(RegistryRoot::CurrentUser);
+    try {
+        ASSERT_TRUE(reg.openKey("Software\\Corvanta", true));
+        reg.writeInteger("RecordInterval", 7);
+        EXPECT_EQ(reg.readInteger("RecordInterval"), 7);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    CurrentFolder::set(before);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(
+        reg.filePath(), m_dir.path().toStdString() + "/HKEY_CURRENT_USER.reg", ec))
+        << reg.filePath();
+    EXPECT_EQ(test::entriesOf(elsewhere.path().toStdString()), std::vector<std::string>{"a"});
+    EXPECT_TRUE(test::entriesOf(deep).empty());
+}
+
+TEST_F(RegistryTest, TwoCopiesWritingAtOnceKeepEachOthersValues)
+{
+    constexpr int kWrites = 100;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // Each copy writes values of its own; every write reads, changes and saves the whole file.
+    auto writeMany = [](const char* prefix) {
+        Registry reg(RegistryRoot::CurrentUser);
+        if (!reg.openKey("Software\\Corvanta", true))
+            return false;
+        for (int i = 0; i < kWrites; ++i)
+            reg.writeInteger(prefix + std::to_string(i), i);
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char start;
+        bool ok = ::read(go[0], &start, 1) == 1;
+        try {
+            ok = ok && writeMany("child");
+        } catch (...) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    const bool parentOk = writeMany("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_TRUE(parentOk);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Registry reg(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(reg.openKey("Software\\Corvanta", false));
+    int missing = 0;
+    for (const char* prefix : {"child", "parent"})
+        for (int i = 0; i < kWrites; ++i)
+            missing += reg.valueExists(prefix + std::to_string(i)) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(reg.valueNames().size(), 2u * kWrites);
 }

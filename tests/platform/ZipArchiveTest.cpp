@@ -1,5 +1,7 @@
 #include "ZipArchive.h"
 
+#include "ParallelDeflate.h"
+
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
@@ -51,13 +53,15 @@ TEST(ZipArchive, FailureLeavesTheExistingArchive)
 {
     QTemporaryDir dir;
     const std::string archive = write(dir, "keep.kmz", "old");
-    EXPECT_THROW(writeZipArchive(archive, {{dir.path().toStdString() + "/missing", "x"}}), ZipError);
+    EXPECT_THROW(writeZipArchive(archive, {{dir.path().toStdString() + "/missing", "x"}}),
+                 ZipError);
     std::ifstream in(archive);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "old");
     const std::string doc = write(dir, "doc.kml", "<kml/>");
-    EXPECT_THROW(writeZipArchive(dir.path().toStdString() + "/no/such/dir/a.kmz", {{doc, "doc.kml"}}),
-                 ZipError);
+    EXPECT_THROW(
+        writeZipArchive(dir.path().toStdString() + "/no/such/dir/a.kmz", {{doc, "doc.kml"}}),
+        ZipError);
 }
 
 TEST(ZipArchive, StoredExtensions)
@@ -66,4 +70,25 @@ TEST(ZipArchive, StoredExtensions)
         EXPECT_TRUE(isStoredExtension(name)) << name;
     for (const char* name : {"a.kml", "jpg", "a.jpg.txt", "dir.jpg/file"})
         EXPECT_FALSE(isStoredExtension(name)) << name;
+}
+
+TEST(ZipArchive, TakesATextDeflatedBeforehandAsItIs)
+{
+    QTemporaryDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 3 * ParallelDeflateBuf::kBlock; ++i)
+        text += "<Placemark><name>" + std::to_string(i * 7919 % 100003) + "</name></Placemark>\r\n";
+    ParallelDeflateBuf buffer(9, 3);
+    std::ostream(&buffer) << text;
+    auto deflated = std::make_shared<DeflatedData>(buffer.finish());
+    const std::string pic = write(dir, "p.jpg", "picture");
+    const std::string archive = dir.path().toStdString() + "/out.kmz";
+    writeZipArchive(archive, {{"", "doc.kml", deflated}, {pic, "p.jpg"}});
+
+    EXPECT_EQ(run("unzip -tq '" + archive + "'").rfind("No errors detected", 0), 0u);
+    EXPECT_TRUE(run("unzip -p '" + archive + "' doc.kml") == text);
+    EXPECT_EQ(run("zipinfo -1 '" + archive + "'"), "doc.kml\np.jpg\n");
+    const std::string listing = run("unzip -v '" + archive + "'");
+    EXPECT_NE(listing.find(" " + std::to_string(deflated->compressedSize) + " "), std::string::npos)
+        << "the stream goes in unchanged, not inflated and deflated again: " << listing;
 }

@@ -1,3 +1,4 @@
+#include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "StoreTestUtil.h"
 
@@ -6,6 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvanta;
 using corvanta::test::countOf;
@@ -16,8 +19,10 @@ using corvanta::test::TempFolder;
 namespace {
 
 struct KmzFixture {
-    // Records k = 1..count at 14:05:k, altitude k; photos maps a position to a FILENAME.
-    KmzFixture(int count, const std::map<int, std::string>& photos = {})
+    // Records k = 1..count at 14:05:k, altitude k; photos maps a position to a FILENAME, in
+    // the PATH photoFolder (the fixture's folder when not given).
+    KmzFixture(int count, const std::map<int, std::string>& photos = {},
+               const char* photoFolder = nullptr)
     {
         std::string bytes;
         for (int k = 1; k <= count; ++k) {
@@ -26,8 +31,9 @@ struct KmzFixture {
             for (char c : it == photos.end() ? std::string() : it->second)
                 name += c == '"' ? std::string("\"\"") : std::string(1, c);
             char line[400];
-            std::snprintf(line, sizeof line, "2010/03/12 14:05:%02d,121.5,W,33.9,N,%d,12.5,1,3,%s,\"%s\",\r\n",
-                          k, k, dir.path().c_str(), name.c_str());
+            std::snprintf(line, sizeof line,
+                          "2010/03/12 14:05:%02d,121.5,W,33.9,N,%d,12.5,1,3,%s,\"%s\",\r\n", k, k,
+                          photoFolder ? photoFolder : dir.path().c_str(), name.c_str());
             bytes += line;
         }
         dm.LoadTlg(dir.write("gps_log.tlg", bytes));
@@ -39,10 +45,7 @@ struct KmzFixture {
         dm.KmzFileName = "trip.kmz";
     }
     std::string archive() const { return dir.file("trip.kmz"); }
-    std::string document()
-    {
-        return run("unzip -p '" + archive() + "' Corvanta.kml");
-    }
+    std::string document() { return run("unzip -p '" + archive() + "' Corvanta.kml"); }
     TempFolder dir;
     TdmTervin dm;
 };
@@ -57,13 +60,13 @@ TEST(KmzExport, SelectionSequenceAndProgress)
         std::map<int, std::string> photos;
         size_t placemarks; // point placemarks: Start, the intermediates and Stop
     } cases[] = {
-        {12, 5, {}, 4},               // 1, 5, 10 and the last
+        {12, 5, {}, 4}, // 1, 5, 10 and the last
         {12, 1, {}, 12},
-        {12, 0, {}, 12},              // an interval of 0 keeps every record
-        {12, 5, {{3, "a.j"}}, 4},     // three characters name no photograph
-        {12, 5, {{3, "ab.jpg"}}, 5},  // kept for its (missing) photograph
-        {12, 5, {{3, "    "}}, 5},    // four blanks count
-        {1, 5, {}, 2},                // first and last: Start and Stop
+        {12, 0, {}, 12},             // an interval of 0 keeps every record
+        {12, 5, {{3, "a.j"}}, 4},    // three characters name no photograph
+        {12, 5, {{3, "ab.jpg"}}, 5}, // kept for its (missing) photograph
+        {12, 5, {{3, "    "}}, 5},   // four blanks count
+        {1, 5, {}, 2},               // first and last: Start and Stop
     };
     for (const auto& c : cases) {
         KmzFixture f(c.count, c.photos);
@@ -71,7 +74,8 @@ TEST(KmzExport, SelectionSequenceAndProgress)
         f.dm.KmzProgress = 1;
         f.dm.ExportToKMZ("Corvanta");
         const std::string doc = f.document();
-        EXPECT_EQ(countOf(doc, "<Point>"), c.placemarks) << c.count << "/" << c.interval << "\n" << doc;
+        EXPECT_EQ(countOf(doc, "<Point>"), c.placemarks) << c.count << "/" << c.interval << "\n"
+                                                         << doc;
         EXPECT_EQ(f.dm.KmzProgress, c.count + 1);
         EXPECT_EQ(f.dm.LastKmzArchive, f.archive());
         EXPECT_EQ(f.dm.CDSTervin.recNo(), 0);
@@ -112,11 +116,13 @@ TEST(KmzExport, PhotographsAreZippedAtTheRootAndNothingIsLeftBehind)
     EXPECT_NE(run("unzip -tq '" + f.archive() + "'").find("No errors detected"), std::string::npos);
     const std::string listing = run("unzip -v '" + f.archive() + "'");
     EXPECT_NE(listing.find("Stored"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("Defl:X"), std::string::npos) << listing;
+    // Deflated on every core beforehand, so the entry carries no level flag ("Defl:N").
+    EXPECT_NE(listing.find("Defl:"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" DSC 1\"<x>.JPG\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find(" Corvanta.kml\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("2 files"), std::string::npos) << "no file outside the photo's name: " << listing;
-    EXPECT_EQ(run("xmllint --noout - <<'EOF'\n" + f.document() + "\nEOF"), "");
+    EXPECT_NE(listing.find("2 files"), std::string::npos)
+        << "no file outside the photo's name: " << listing;
+    EXPECT_EQ(run("unzip -p '" + f.archive() + "' Corvanta.kml | xmllint --noout -"), "");
     const std::string doc = f.document();
     EXPECT_NE(doc.find("DSC%201%22%3Cx%3E.JPG"), std::string::npos) << doc;
 
@@ -152,4 +158,119 @@ TEST(KmzExport, AFailedRunOpensNothing)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("trip.kmz"), std::string::npos) << errors[0];
     EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+}
+
+TEST(KmzExport, TheDocumentIsTheFirstEntryAndNoPhotographReplacesIt)
+{
+    // Photographs named before and like the document: a viewer opens the first .kml it lists.
+    KmzFixture f(3, {{1, "Corvanta.kml"}, {2, "A.jpg"}, {3, "0.kml"}});
+    for (const char* name : {"Corvanta.kml", "A.jpg", "0.kml"})
+        f.dir.write(name, std::string("photo ") + name);
+    f.dm.ExportToKMZ("Corvanta");
+
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "' | head -1"), "Corvanta.kml\n");
+    const std::string listing = run("zipinfo -1 '" + f.archive() + "' | sort");
+    EXPECT_EQ(listing, "0.kml\nA.jpg\nCorvanta.kml\n");
+    const std::string doc = f.document();
+    EXPECT_EQ(doc.rfind("<?xml", 0), 0u) << doc;
+    EXPECT_EQ(doc.find("photo "), std::string::npos) << doc;
+}
+
+TEST(KmzExport, ArchiveTargetsFollowTheRulesOfTheFileExports)
+{
+    enum Kind { NewFile, ReadOnlyFile, LinkToFile, DanglingLink, Fifo, Folder };
+    struct Case {
+        Kind kind;
+        bool written;
+        const char* reason; // in the error, after the archive's name
+    } cases[] = {
+        {NewFile, true, ""},
+        {LinkToFile, true, ""},
+        {ReadOnlyFile, false, "Permission denied"},
+        {DanglingLink, false, "link"},
+        {Fifo, false, ""},
+        {Folder, false, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        KmzFixture f(3);
+        const std::string elsewhere = f.dir.file("elsewhere.kmz");
+        switch (c.kind) {
+        case NewFile:
+            break;
+        case ReadOnlyFile:
+            f.dir.write("trip.kmz", "old");
+            ::chmod(f.archive().c_str(), 0444);
+            break;
+        case LinkToFile:
+            f.dir.write("elsewhere.kmz", "old");
+            ::chmod(elsewhere.c_str(), 0640);
+            ASSERT_EQ(::symlink(elsewhere.c_str(), f.archive().c_str()), 0);
+            break;
+        case DanglingLink:
+            ASSERT_EQ(::symlink(elsewhere.c_str(), f.archive().c_str()), 0);
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(f.archive().c_str(), 0644), 0);
+            break;
+        case Folder:
+            ASSERT_EQ(::mkdir(f.archive().c_str(), 0755), 0);
+            break;
+        }
+        try {
+            f.dm.ExportToKMZ("Corvanta");
+            EXPECT_TRUE(c.written) << c.kind;
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.written) << c.kind << ": " << e.what();
+            const std::string expected = "Cannot create file \"" + f.archive() + "\". ";
+            EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(f.archive().c_str(), &st), 0) << c.kind;
+        if (c.kind == LinkToFile) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+            EXPECT_NE(run("unzip -tq '" + elsewhere + "'").find("No errors detected"),
+                      std::string::npos);
+            ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its mode";
+        } else if (c.kind == ReadOnlyFile) {
+            EXPECT_EQ(readFile(f.archive()), "old");
+        } else if (c.kind == Fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        size_t hidden = 0;
+        for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+            hidden += e.path().filename().string()[0] == '.';
+        EXPECT_EQ(hidden, 0u) << "no work folder is left behind";
+    }
+}
+
+TEST(KmzExport, NeedsNoRoomInTheTemporaryFolder)
+{
+    KmzFixture f(3, {{2, "a.jpg"}});
+    f.dir.write("a.jpg", "a photograph");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", f.dir.file("no such folder").c_str(), 1);
+    EXPECT_NO_THROW(f.dm.ExportToKMZ("Corvanta"));
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "'"), "Corvanta.kml\na.jpg\n");
+}
+
+TEST(KmzExport, RelativePhotoFoldersAreTakenFromTheCurrentFolder)
+{
+    // The process's working folder is not the program's current folder.
+    KmzFixture f(3, {{1, "a.jpg"}, {2, "b.jpg"}}, "pics");
+    std::filesystem::create_directory(f.dir.file("pics"));
+    f.dir.write("pics/a.jpg", "photo a");
+    f.dir.write("b.jpg", "photo b beside, not in pics");
+    const std::string folder = CurrentFolder::get();
+    CurrentFolder::set(f.dir.path());
+    f.dm.ExportToKMZ("Corvanta");
+    CurrentFolder::set(folder);
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "'"), "Corvanta.kml\na.jpg\n");
+    EXPECT_EQ(run("unzip -p '" + f.archive() + "' a.jpg"), "photo a");
 }

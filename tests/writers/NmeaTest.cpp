@@ -15,7 +15,8 @@
 
 using namespace corvanta;
 
-TEST(NmeaWriter, ConvertLatitude) {
+TEST(NmeaWriter, ConvertLatitude)
+{
     struct Case {
         const char* text;
         const char* nmea;
@@ -34,6 +35,10 @@ TEST(NmeaWriter, ConvertLatitude) {
         {"-24.5", "-24-30", -24, -30, 0},
         {" +24.5 ", "2430", 24, 30, 0},
         {"2.45e1", "2430", 24, 30, 0},
+        // Tiny minute fractions and huge degrees in plain decimals, never "2406E-6".
+        {"24.0000001", "2400.000006", 24, 0, 0},
+        {"-0.0000001", "0-0.000006", -0.0, -0.0, 0},
+        {"1e20", "10000000000000000000000", 1e20, 0, 0},
     };
     for (const auto& c : cases) {
         TNMEA nmea;
@@ -45,7 +50,8 @@ TEST(NmeaWriter, ConvertLatitude) {
     }
 }
 
-TEST(NmeaWriter, ConvertLongitudeIsTheSameForTheLongitude) {
+TEST(NmeaWriter, ConvertLongitudeIsTheSameForTheLongitude)
+{
     TNMEA nmea;
     EXPECT_EQ(nmea.ConvertLongitude("121.5"), "12130");
     EXPECT_EQ(nmea.LongitudeDegree, 121);
@@ -55,7 +61,8 @@ TEST(NmeaWriter, ConvertLongitudeIsTheSameForTheLongitude) {
     EXPECT_EQ(nmea.LatitudeDegree, 0);
 }
 
-TEST(NmeaWriter, TextsThatAreNoNumberGiveZeroAndKeepTheNumbers) {
+TEST(NmeaWriter, TextsThatAreNoNumberGiveZeroAndKeepTheNumbers)
+{
     for (const char* text :
          {"", "abc", "-9999", "-9999.0", "12,5", "1e", "inf", "nan", "--1", "0x10", "1.2.3"}) {
         TNMEA nmea;
@@ -69,22 +76,32 @@ TEST(NmeaWriter, TextsThatAreNoNumberGiveZeroAndKeepTheNumbers) {
     }
 }
 
-TEST(NmeaWriter, ConvertSpeedToKnots) {
+TEST(NmeaWriter, ConvertSpeedToKnots)
+{
     struct Case {
         const char* kmh;
         const char* knots;
     } cases[] = {
-        {"12.5", "6.74946"},    {"1.852", "1"},      {"0", "0"},
-        {"0.0", "0"},           {"abc", "0"},        {"", "0"},
-        {"100", "53.99568"},    {"7.2", "3.887689"}, {"-1.852", "-1"},
-        {"0.000001", "1E-6"},   {"0.0000009", "0"},  {"0.00001", "5E-6"},
+        {"12.5", "6.74946"},
+        {"1.852", "1"},
+        {"0", "0"},
+        {"0.0", "0"},
+        {"abc", "0"},
+        {"", "0"},
+        {"100", "53.99568"},
+        {"7.2", "3.887689"},
+        {"-1.852", "-1"},
+        {"0.000001", "0.000001"},
+        {"0.0000009", "0"},
+        {"0.00001", "0.000005"},
         {"1852000", "1000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TNMEA::ConvertSpeedToKnots(c.kmh), c.knots) << c.kmh;
 }
 
-TEST(NmeaWriter, DateAndTimeTexts) {
+TEST(NmeaWriter, DateAndTimeTexts)
+{
     struct Case {
         TDateTime value;
         const char* date;
@@ -107,7 +124,8 @@ TEST(NmeaWriter, DateAndTimeTexts) {
     }
 }
 
-TEST(NmeaWriter, Checksum) {
+TEST(NmeaWriter, Checksum)
+{
     struct Case {
         std::string body;
         const char* sum;
@@ -134,7 +152,8 @@ struct NmeaPoint {
     const char* we;
 };
 
-void feed(TNMEA& nmea, const std::vector<NmeaPoint>& points) {
+void feed(TNMEA& nmea, const std::vector<NmeaPoint>& points)
+{
     for (const auto& p : points) {
         nmea.setLongitude(p.lon);
         nmea.setLatitude(p.lat);
@@ -149,7 +168,8 @@ void feed(TNMEA& nmea, const std::vector<NmeaPoint>& points) {
 
 // A function, not a namespace-scope table: encodeDateTime relies on a constant of its own module
 // that is set during static initialisation.
-std::vector<NmeaPoint> points() {
+std::vector<NmeaPoint> points()
+{
     return {
         {"121.5", "24.123456", "12.5", encodeDateTime(2009, 7, 5, 8, 3, 9), "12.5", "N", "E"},
         {"121.5", "5.5", "", encodeDateTime(2009, 7, 5, 8, 3, 9), "12.5", "S", "E"},
@@ -169,7 +189,8 @@ const char* const kText = "$GPRMC,080309,A,2407.40736,N,12130,E,6.74946,0.000000
 
 } // namespace
 
-TEST(NmeaWriter, Sentences) {
+TEST(NmeaWriter, Sentences)
+{
     TNMEA nmea;
     feed(nmea, points());
     EXPECT_EQ(nmea.count(), 9u);
@@ -193,7 +214,8 @@ TEST(NmeaWriter, Sentences) {
     EXPECT_EQ(streamed.count(), 9u);
 }
 
-TEST(NmeaWriter, EmptyListSavesAnEmptyFile) {
+TEST(NmeaWriter, EmptyListSavesAnEmptyFile)
+{
     TNMEA nmea;
     writers_test::TempDir dir;
     nmea.SaveToFile(dir.file("e.nmea"));
@@ -201,7 +223,8 @@ TEST(NmeaWriter, EmptyListSavesAnEmptyFile) {
     EXPECT_EQ(nmea.count(), 0u);
 }
 
-TEST(NmeaWriter, SaveErrorNamesTheFile) {
+TEST(NmeaWriter, SaveErrorNamesTheFile)
+{
     TNMEA nmea;
     writers_test::TempDir dir;
     const std::string name = dir.file("missing/x.nmea");
@@ -214,7 +237,8 @@ TEST(NmeaWriter, SaveErrorNamesTheFile) {
     }
 }
 
-TEST(NmeaWriter, LongSentencesAreCutTo255Characters) {
+TEST(NmeaWriter, LongSentencesAreCutTo255Characters)
+{
     TNMEA nmea;
     nmea.NS = std::string(300, 'N');
     EXPECT_EQ(nmea.NS.size(), 255u);
@@ -227,7 +251,8 @@ TEST(NmeaWriter, LongSentencesAreCutTo255Characters) {
     EXPECT_EQ(first, "$GPRMC,,A,," + std::string(244, 'N'));
 }
 
-TEST(NmeaWriter, PropertiesKeepTheirTexts) {
+TEST(NmeaWriter, PropertiesKeepTheirTexts)
+{
     TNMEA nmea;
     nmea.setLatitude("24.123456");
     nmea.setLongitude("121.5");
@@ -243,17 +268,18 @@ TEST(NmeaWriter, PropertiesKeepTheirTexts) {
 }
 
 // The converters write their number texts without the general formatter; they must give what
-// the conversion steps give with the program's number text (floatToStr).
-TEST(NmeaWriter, ConvertersAgreeWithTheNumberTextOnManyValues) {
+// the conversion steps give with the writers' plain number text (floatToPlainStr).
+TEST(NmeaWriter, ConvertersAgreeWithTheNumberTextOnManyValues)
+{
     const double f = 1.0 / 1000000; // 10 to the power of -6
     auto coordinate = [f](double v) {
         const double deg = std::trunc(v);
         const double m = (v - deg) * 60;
         const double mr = roundHalfEven(m / f) * f;
-        return floatToStr(deg) + (mr >= 0 && mr < 10 ? "0" : "") + floatToStr(mr);
+        return floatToPlainStr(deg) + (mr >= 0 && mr < 10 ? "0" : "") + floatToPlainStr(mr);
     };
     auto knots = [f](double v) {
-        return v == 0 ? std::string("0") : floatToStr(roundHalfEven(v / 1.852 / f) * f);
+        return v == 0 ? std::string("0") : floatToPlainStr(roundHalfEven(v / 1.852 / f) * f);
     };
     std::mt19937_64 rng(20240611);
     std::uniform_real_distribution<double> degrees(-180, 180);
@@ -272,7 +298,8 @@ TEST(NmeaWriter, ConvertersAgreeWithTheNumberTextOnManyValues) {
     }
 }
 
-TEST(NmeaWriter, ParseNumber) {
+TEST(NmeaWriter, ParseNumber)
+{
     struct Case {
         const char* text;
         bool ok;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <vector>
 
 using namespace corvanta;
 using writers_test::readFile;
@@ -16,20 +19,23 @@ using writers_test::TempDir;
 
 namespace {
 
-unsigned modeOf(const std::string& path) {
+unsigned modeOf(const std::string& path)
+{
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
 
-QStringList entriesOf(const std::string& folder) {
+QStringList entriesOf(const std::string& folder)
+{
     return QDir(QString::fromStdString(folder))
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
 
-TEST(OutputFile, BothModesWriteTheBytes) {
+TEST(OutputFile, BothModesWriteTheBytes)
+{
     for (auto mode : {OutputFile::Mode::Overwrite, OutputFile::Mode::Replace}) {
         TempDir dir;
         const std::string name = dir.file("out.txt");
@@ -41,7 +47,8 @@ TEST(OutputFile, BothModesWriteTheBytes) {
     }
 }
 
-TEST(OutputFile, ReplaceKeepsPermissionsAndGivesNewFilesTheDefault) {
+TEST(OutputFile, ReplaceKeepsPermissionsAndGivesNewFilesTheDefault)
+{
     TempDir dir;
     const std::string existing = dir.file("existing.gpx");
     std::ofstream(existing) << "old";
@@ -57,7 +64,8 @@ TEST(OutputFile, ReplaceKeepsPermissionsAndGivesNewFilesTheDefault) {
     EXPECT_EQ(modeOf(fresh), 0644u);
 }
 
-TEST(OutputFile, ReplaceWithoutCommitLeavesTheTargetWhole) {
+TEST(OutputFile, ReplaceWithoutCommitLeavesTheTargetWhole)
+{
     TempDir dir;
     const std::string name = dir.file("keep.kml");
     std::ofstream(name) << "previous export";
@@ -70,7 +78,8 @@ TEST(OutputFile, ReplaceWithoutCommitLeavesTheTargetWhole) {
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"keep.kml"});
 }
 
-TEST(OutputFile, ErrorsNameTheTarget) {
+TEST(OutputFile, ErrorsNameTheTarget)
+{
     TempDir dir;
     struct Case {
         std::string name;
@@ -95,7 +104,8 @@ TEST(OutputFile, ErrorsNameTheTarget) {
     }
 }
 
-TEST(OutputFile, WriteErrorsSurfaceAtCommit) {
+TEST(OutputFile, WriteErrorsSurfaceAtCommit)
+{
     // /dev/full accepts the open and fails every write with "No space left on device".
     OutputFile file("/dev/full", OutputFile::Mode::Overwrite);
     file.stream() << std::string(300000, 'x');
@@ -108,7 +118,8 @@ TEST(OutputFile, WriteErrorsSurfaceAtCommit) {
     }
 }
 
-TEST(OutputFile, RelativeNamesAreTakenFromTheCurrentFolder) {
+TEST(OutputFile, RelativeNamesAreTakenFromTheCurrentFolder)
+{
     TempDir dir;
     const std::string before = CurrentFolder::get();
     CurrentFolder::set(dir.path());
@@ -122,7 +133,8 @@ TEST(OutputFile, RelativeNamesAreTakenFromTheCurrentFolder) {
     EXPECT_EQ(readFile(dir.file("relative.nmea")), "x");
 }
 
-TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames) {
+TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames)
+{
     TempDir dir;
     const std::string real = dir.file("real.gpx");
     const std::string link = dir.file("link.gpx");
@@ -136,10 +148,82 @@ TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames) {
     EXPECT_EQ(entriesOf(dir.path()), (QStringList{"link.gpx", "real.gpx"}));
 }
 
-TEST(OutputFile, SyncToDiskWritesTheSameBytes) {
+TEST(OutputFile, SyncToDiskWritesTheSameBytes)
+{
     TempDir dir;
     OutputFile file(dir.file("synced.nmea"), OutputFile::Mode::Replace, true);
     file.stream() << "$GPGSA\r\n";
     file.commit();
     EXPECT_EQ(readFile(dir.file("synced.nmea")), "$GPGSA\r\n");
+}
+
+TEST(OutputFile, ReplaceRefusesWhatIsNotARegularFileItMayWrite)
+{
+    TempDir dir;
+    const std::string readOnly = dir.file("readonly.gpx");
+    std::ofstream(readOnly) << "kept";
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string fifo = dir.file("pipe.gpx");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string dangling = dir.file("dangling.gpx");
+    ASSERT_EQ(::symlink(dir.file("nothing-here").c_str(), dangling.c_str()), 0);
+    const std::string toFolder = dir.file("folder-link.gpx");
+    ASSERT_EQ(::symlink(dir.path().c_str(), toFolder.c_str()), 0);
+    const std::string device = dir.file("device.gpx");
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {readOnly, "Permission denied"},
+        {fifo, "It is a named pipe, not a regular file"},
+        {dangling, "It is a link to a file that does not exist (No such file or directory)"},
+        {toFolder, "Is a directory"},
+    };
+    if (haveDevice) // making a device node needs the right to do so
+        cases.push_back({device, "It is a device, not a regular file"});
+    const QStringList before = entriesOf(dir.path());
+    for (const Case& c : cases) {
+        for (bool throughCommit : {false, true}) {
+            try {
+                if (throughCommit) {
+                    const std::string temporary = dir.file(".made-by-a-library");
+                    std::ofstream(temporary) << "new";
+                    commitReplacement(temporary, c.name);
+                } else {
+                    writeWholeFile(c.name, "new", OutputFile::Mode::Replace);
+                }
+                ADD_FAILURE() << "no error for " << c.name;
+            } catch (const FileCreateError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot create file \"" + c.name + "\". " + c.reason);
+            }
+            EXPECT_EQ(entriesOf(dir.path()), before) << "nothing replaced, no temporary file left";
+        }
+    }
+    EXPECT_EQ(readFile(readOnly), "kept");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(OutputFile, CommitReplacementKeepsModeAndWritesThroughLinks)
+{
+    TempDir dir;
+    const std::string real = dir.file("real.kmz");
+    const std::string link = dir.file("link.kmz");
+    std::ofstream(real) << "old archive";
+    ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    const std::string temporary = dir.file(".archive.tmp");
+    std::ofstream(temporary) << "new archive";
+    commitReplacement(temporary, link);
+    EXPECT_EQ(readFile(real), "new archive");
+    EXPECT_EQ(modeOf(real), 0604u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"link.kmz", "real.kmz"}));
 }

@@ -17,7 +17,8 @@
 namespace corvanta {
 namespace {
 
-std::string systemReason(int error) {
+std::string systemReason(int error)
+{
     return std::system_category().message(error);
 }
 
@@ -27,14 +28,16 @@ class FdStreamBuf : public std::streambuf {
 public:
     explicit FdStreamBuf(int fd)
         : m_fd(fd)
-        , m_buffer(kBufferSize) {
+        , m_buffer(kBufferSize)
+    {
         setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
     }
 
     int error() const { return m_error; }
 
     // Writes out what is gathered; false once any write has failed.
-    bool drain() {
+    bool drain()
+    {
         const std::ptrdiff_t n = pptr() - pbase();
         if (n > 0)
             writeOut(pbase(), static_cast<std::size_t>(n));
@@ -43,7 +46,8 @@ public:
     }
 
 protected:
-    int_type overflow(int_type ch) override {
+    int_type overflow(int_type ch) override
+    {
         if (!drain())
             return traits_type::eof();
         if (!traits_type::eq_int_type(ch, traits_type::eof())) {
@@ -53,7 +57,8 @@ protected:
         return traits_type::not_eof(ch);
     }
 
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
         if (n < epptr() - pptr()) {
             traits_type::copy(pptr(), s, static_cast<std::size_t>(n));
             pbump(static_cast<int>(n));
@@ -70,7 +75,8 @@ protected:
 private:
     static constexpr std::size_t kBufferSize = 1 << 16;
 
-    void writeOut(const char* data, std::size_t n) {
+    void writeOut(const char* data, std::size_t n)
+    {
         while (n > 0 && m_error == 0) {
             const ssize_t written = ::write(m_fd, data, n);
             if (written < 0) {
@@ -89,7 +95,8 @@ private:
 };
 
 // A name for the temporary file beside the target that no other writer uses.
-std::string temporaryName(const std::string& target) {
+std::string temporaryName(const std::string& target)
+{
     static std::atomic<unsigned> counter{0};
     const auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
@@ -99,12 +106,97 @@ std::string temporaryName(const std::string& target) {
            std::to_string(now % 1000000007ULL) + ".tmp";
 }
 
+// The mode of the replaced file, and its owner and group where this process may set them (a
+// user may not give a file away; only the mode is then kept, as a copy would do).
+int takeAttributes(int fd, const struct stat& existing)
+{
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        // Neither owner nor group could be kept: the file stays the writer's own.
+    }
+    return ::fchmod(fd, existing.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return nullptr; // the system's own words: "Is a directory"
+    if (S_ISFIFO(mode))
+        return "It is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "It is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "It is a socket, not a regular file";
+    return "It is not a regular file";
+}
+
 } // namespace
+
+std::string replaceTarget(const std::string& fileName)
+{
+    const std::string name = CurrentFolder::resolve(fileName);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return name; // a new file; a missing folder fails when the file is made
+        throw FileCreateError(name, systemReason(errno));
+    }
+    std::string target = name;
+    if (S_ISLNK(st.st_mode)) {
+        // Written through, as a plain save would, but never by turning the link into a file.
+        std::error_code ec;
+        const auto real = std::filesystem::canonical(name, ec);
+        if (ec)
+            throw FileCreateError(name, "It is a link to a file that does not exist (" +
+                                            ec.message() + ")");
+        target = real.string();
+        if (::stat(target.c_str(), &st) != 0)
+            throw FileCreateError(name, systemReason(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+        throw FileCreateError(name, systemReason(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        throw FileCreateError(name, kindOf(st.st_mode));
+    // A file nobody may write is read-only even for a process that could override it.
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+        throw FileCreateError(name, systemReason(EACCES));
+    return target;
+}
+
+void commitReplacement(const std::string& temporaryPath, const std::string& fileName)
+{
+    const std::string name = CurrentFolder::resolve(fileName);
+    auto fail = [&](int error) {
+        ::unlink(temporaryPath.c_str());
+        throw FileCreateError(name, systemReason(error));
+    };
+    std::string target;
+    try {
+        target = replaceTarget(name);
+    } catch (...) {
+        ::unlink(temporaryPath.c_str());
+        throw;
+    }
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        const int fd = ::open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            fail(errno);
+        const int error = takeAttributes(fd, existing);
+        ::close(fd);
+        if (error != 0)
+            fail(error);
+    }
+    if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
+        fail(errno);
+}
 
 FileCreateError::FileCreateError(const std::string& fileName, const std::string& reason)
     : std::runtime_error("Cannot create file \"" + fileName + "\". " + reason)
     , m_fileName(fileName)
-    , m_reason(reason) {}
+    , m_reason(reason)
+{
+}
 
 struct OutputFile::Impl {
     Mode mode = Mode::Overwrite;
@@ -112,11 +204,14 @@ struct OutputFile::Impl {
     int fd = -1;
     std::string target;    // the file replaced (a symbolic link's destination)
     std::string temporary; // Replace: the file written
+    bool hasExisting = false;
+    struct stat existing {}; // Replace: the file replaced, whose attributes the new one takes
     std::unique_ptr<FdStreamBuf> buffer;
     std::unique_ptr<std::ostream> stream;
     bool done = false;
 
-    void discard() {
+    void discard()
+    {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -128,7 +223,8 @@ struct OutputFile::Impl {
 
 OutputFile::OutputFile(const std::string& fileName, Mode mode, bool syncToDisk)
     : m_fileName(CurrentFolder::resolve(fileName))
-    , m_impl(std::make_unique<Impl>()) {
+    , m_impl(std::make_unique<Impl>())
+{
     Impl& d = *m_impl;
     d.mode = mode;
     d.syncToDisk = syncToDisk;
@@ -138,17 +234,11 @@ OutputFile::OutputFile(const std::string& fileName, Mode mode, bool syncToDisk)
         if (d.fd < 0)
             throw FileCreateError(m_fileName, systemReason(errno));
     } else {
-        // A link keeps pointing to its file: that file is the one replaced.
-        std::error_code ec;
-        if (std::filesystem::is_symlink(d.target, ec)) {
-            const auto real = std::filesystem::weakly_canonical(d.target, ec);
-            if (!ec)
-                d.target = real.string();
-        }
+        d.target = replaceTarget(m_fileName);
         struct stat existing {};
-        const bool exists = ::stat(d.target.c_str(), &existing) == 0;
-        if (exists && S_ISDIR(existing.st_mode))
-            throw FileCreateError(m_fileName, systemReason(EISDIR));
+        d.hasExisting = ::stat(d.target.c_str(), &existing) == 0;
+        if (d.hasExisting)
+            d.existing = existing;
         for (int attempt = 0; d.fd < 0; ++attempt) {
             d.temporary = temporaryName(d.target);
             // 0666 less the umask, applied by the system, as for any new file.
@@ -159,17 +249,20 @@ OutputFile::OutputFile(const std::string& fileName, Mode mode, bool syncToDisk)
                 throw FileCreateError(m_fileName, systemReason(error));
             }
         }
-        if (exists && ::fchmod(d.fd, existing.st_mode & 07777) != 0) {
-            const int error = errno;
-            d.discard();
-            throw FileCreateError(m_fileName, systemReason(error));
+        if (d.hasExisting) {
+            const int error = takeAttributes(d.fd, d.existing);
+            if (error != 0) {
+                d.discard();
+                throw FileCreateError(m_fileName, systemReason(error));
+            }
         }
     }
     d.buffer = std::make_unique<FdStreamBuf>(d.fd);
     d.stream = std::make_unique<std::ostream>(d.buffer.get());
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile()
+{
     if (!m_impl || m_impl->done)
         return;
     if (m_impl->mode == Mode::Overwrite) {
@@ -182,11 +275,13 @@ OutputFile::~OutputFile() {
     }
 }
 
-std::ostream& OutputFile::stream() {
+std::ostream& OutputFile::stream()
+{
     return *m_impl->stream;
 }
 
-void OutputFile::commit() {
+void OutputFile::commit()
+{
     Impl& d = *m_impl;
     if (d.done)
         return;
@@ -212,7 +307,8 @@ void OutputFile::commit() {
     }
 }
 
-void writeWholeFile(const std::string& fileName, std::string_view bytes, OutputFile::Mode mode) {
+void writeWholeFile(const std::string& fileName, std::string_view bytes, OutputFile::Mode mode)
+{
     OutputFile file(fileName, mode);
     file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.commit();

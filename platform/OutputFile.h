@@ -62,4 +62,17 @@ private:
 // Whole-file conveniences over OutputFile.
 void writeWholeFile(const std::string& fileName, std::string_view bytes, OutputFile::Mode mode);
 
+// For writers that make their file themselves (a zip library, an image library): checks that
+// fileName (relative names from CurrentFolder) may be replaced and returns the path that is
+// really replaced (a link's destination; fileName resolved when nothing exists there yet).
+// Throws FileCreateError naming fileName when it is a read-only file, a folder, a dangling link
+// or anything but a regular file.
+std::string replaceTarget(const std::string& fileName);
+
+// Renames a finished temporary file (in the target's folder, so the rename is atomic) over the
+// target with the rules above, giving it the mode, owner and group of the file it replaces.
+// On failure the temporary file is removed, the target left as it was, and FileCreateError
+// names fileName.
+void commitReplacement(const std::string& temporaryPath, const std::string& fileName);
+
 } // namespace corvanta

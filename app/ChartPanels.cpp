@@ -1,0 +1,229 @@
+#include "ChartPanels.h"
+
+#include "OutputFile.h"
+
+#include <QAreaSeries>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QImageWriter>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace corvanta {
+namespace {
+
+// Two-colour 8 by 8 pattern of the area: diagonal lines of one colour on the other.
+QBrush patternBrush(const QColor& colour, const QColor& back)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixelColor(x, y, (x + y) % 4 == 0 ? back : colour);
+    return QBrush(QPixmap::fromImage(image));
+}
+
+constexpr int kDateLabels = 5;
+
+// The axis shows local date-times; a log time is one already, so it is placed as such.
+qreal axisTime(TDateTime value)
+{
+    const DateTimeParts p = decodeDateTime(value);
+    return static_cast<qreal>(
+        QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec))
+            .toMSecsSinceEpoch());
+}
+
+} // namespace
+
+ChartStyle speedChartStyle()
+{
+    return {"Speed",
+            QColor(Qt::white),
+            QColor(Qt::yellow),
+            QColor(Qt::yellow),
+            QColor(Qt::white),
+            QColor(0x00, 0x80, 0xFF),
+            true};
+}
+
+ChartStyle altitudeChartStyle()
+{
+    return {"Altitude",
+            QColor(),
+            QColor(Qt::cyan),
+            QColor(0x80, 0xFF, 0x80),
+            QColor(0x80, 0xFF, 0x00),
+            QColor(0x00, 0x80, 0x00),
+            false};
+}
+
+void AreaSeries::Clear()
+{
+    std::vector<QPointF>().swap(m_points); // the memory of a larger view goes too
+    if (!updating())
+        m_chart.redraw();
+}
+
+void AreaSeries::AddXY(TDateTime x, int32_t y)
+{
+    m_points.emplace_back(x, y);
+    if (!updating())
+        m_chart.redraw();
+}
+
+void AreaSeries::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0)
+        m_chart.redraw();
+}
+
+void AreaSeries::Repaint()
+{
+    m_chart.viewport()->update();
+}
+
+TrackChart::TrackChart(QWidget* parent)
+    : QChartView(parent)
+    , m_upper(new QLineSeries(this))
+    , m_lower(new QLineSeries(this))
+    , m_area(new QAreaSeries(m_upper, m_lower))
+    , m_xAxis(new QDateTimeAxis)
+    , m_yAxis(new QValueAxis)
+{
+    QChart* c = chart();
+    c->legend()->hide();
+    c->addSeries(m_area);
+    m_xAxis->setFormat("yyyy/MM/dd HH:mm:ss");
+    m_xAxis->setTickCount(kDateLabels);
+    m_yAxis->setLabelFormat("%i");
+    c->addAxis(m_xAxis, Qt::AlignBottom);
+    c->addAxis(m_yAxis, Qt::AlignLeft);
+    m_area->attachAxis(m_xAxis);
+    m_area->attachAxis(m_yAxis);
+    m_area->setPointsVisible(false);
+    m_area->setPointLabelsVisible(false);
+    setRubberBand(QChartView::NoRubberBand);
+    setRenderHint(QPainter::Antialiasing, false);
+    // A new width of the plot area asks for a new reduction, once the layout has settled.
+    connect(c, &QChart::plotAreaChanged, this, [this] {
+        if (!m_data.updating() && columns() != m_drawnColumns)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_data.updating() && columns() != m_drawnColumns)
+                    redraw();
+            });
+    });
+    redraw();
+}
+
+void TrackChart::applyStyle(const ChartStyle& style)
+{
+    QChart* c = chart();
+    c->setTitle(style.title);
+    c->setBackgroundBrush(style.background.isValid() ? QBrush(style.background)
+                                                     : palette().window());
+    m_area->setColor(style.seriesColor);
+    m_area->setBrush(patternBrush(style.patternColor, style.patternBackColor));
+    m_area->setPen(QPen(style.lineColor, 1));
+    m_fromZero = style.areaFromZero;
+    redraw();
+}
+
+int TrackChart::columns() const
+{
+    const int plot = static_cast<int>(chart()->plotArea().width());
+    return std::max(plot > 0 ? plot : width(), 1);
+}
+
+int TrackChart::drawnPointCount() const
+{
+    return static_cast<int>(m_upper->count());
+}
+
+QList<QPointF> TrackChart::reduced(const std::vector<QPointF>& points, int columns)
+{
+    QList<QPointF> out;
+    if (points.size() <= static_cast<size_t>(columns) * 2) {
+        out.reserve(static_cast<qsizetype>(points.size()));
+        for (const QPointF& p : points)
+            out.append(p);
+        return out;
+    }
+    const double x0 = points.front().x();
+    const double span = points.back().x() - x0;
+    const double scale = span > 0 ? columns / span : 0;
+    out.reserve(columns * 2);
+    size_t i = 0;
+    while (i < points.size()) {
+        const int column = std::min(static_cast<int>((points[i].x() - x0) * scale), columns - 1);
+        size_t lo = i, hi = i;
+        for (++i; i < points.size(); ++i) {
+            if (std::min(static_cast<int>((points[i].x() - x0) * scale), columns - 1) != column)
+                break;
+            if (points[i].y() < points[lo].y())
+                lo = i;
+            if (points[i].y() > points[hi].y())
+                hi = i;
+        }
+        out.append(points[std::min(lo, hi)]);
+        if (lo != hi)
+            out.append(points[std::max(lo, hi)]);
+    }
+    return out;
+}
+
+void TrackChart::redraw()
+{
+    const std::vector<QPointF>& points = m_data.points();
+    m_drawnColumns = columns();
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+    if (!points.empty()) {
+        xMin = points.front().x();
+        xMax = points.back().x();
+        const auto [lo, hi] =
+            std::minmax_element(points.begin(), points.end(),
+                                [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        yMin = m_fromZero ? std::min(0.0, lo->y()) : lo->y();
+        yMax = hi->y();
+    }
+    if (xMax <= xMin)
+        xMax = xMin + 1.0 / 1440; // one minute: a single time still gets an axis
+    if (yMax <= yMin)
+        yMax = yMin + 1;
+    m_yAxis->setRange(yMin, yMax);
+    m_yAxis->applyNiceNumbers();
+
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime(xMin))),
+                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime(xMax))));
+
+    const double base = m_fromZero ? 0.0 : m_yAxis->min();
+    m_lower->replace(QList<QPointF>{{axisTime(xMin), base}, {axisTime(xMax), base}});
+    QList<QPointF> drawn = reduced(points, m_drawnColumns);
+    for (QPointF& p : drawn)
+        p.setX(axisTime(p.x()));
+    m_upper->replace(drawn);
+}
+
+void TrackChart::saveBitmap(const QString& fileName)
+{
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    render(&painter);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image))
+        throw FileCreateError(fileName.toStdString(), writer.errorString().toStdString());
+    writeWholeFile(fileName.toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                   OutputFile::Mode::Replace);
+}
+
+} // namespace corvanta

@@ -1,0 +1,258 @@
+// The photo panel's commands: opening a folder of photographs, showing one with its capture time
+// and position, matching them to the track log, and removing the links.
+#include "CurrentFolder.h"
+#include "DataModuleTervin.h"
+#include "ExifDateTime.h"
+#include "IniFile.h"
+#include "LanguageTexts.h"
+#include "NumberText.h"
+#include "PhotoThumbnails.h"
+#include "ProgressDialog.h"
+#include "Prompter.h"
+#include "ShortString.h"
+#include "mainForm.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+
+namespace corvanta {
+namespace {
+
+constexpr int kWindows1252 = 1252;
+
+QString outsideText(const std::string& bytes)
+{
+    return decodeText(QByteArray::fromStdString(bytes), kWindows1252);
+}
+
+// "E D: 121  M: 30. S: 27.36": the reference, then degrees, minutes and seconds as read.
+QString coordinateText(const std::string& reference, const std::array<double, 3>& dms)
+{
+    const std::string text = reference + " D: " + floatToStr(dms[0]) + " " +
+                             " M: " + floatToStr(dms[1]) + "." + " S: " + floatToStr(dms[2]);
+    return outsideText(std::string(cutToChars(text, 255)));
+}
+
+} // namespace
+
+void TFrmMain::connectPhotoPanel()
+{
+    m_photos = new PhotoThumbnails(ImageEnMView1, this);
+    for (QLabel* label : {LabelPhotoDatetime, LabelLongitude, LabelLatitude})
+        label->setTextFormat(Qt::PlainText);
+    ImageEnView1->setTextFormat(Qt::PlainText);
+
+    auto guarded = [](auto handler) { return [handler] { runGuarded(handler); }; };
+    const std::pair<QPushButton*, std::function<void()>> buttons[] = {
+        {ButtonOpenPhoto, [this] { ButtonOpenPhotoClick(); }},
+        {ButtonPhotoMapping, [this] { ButtonPhotoMappingClick(); }},
+        {ButtonSinglePhotoMapping, [this] { ButtonSinglePhotoMappingClick(); }},
+        {ButtonManualPhotoMapping, [this] { ButtonManualPhotoMappingClick(); }},
+        {ButtonDeleteSingleMapping, [this] { ButtonDeleteSingleMappingClick(); }},
+        {ButtonDeleteAllMapping, [this] { ButtonDeleteAllMappingClick(); }},
+    };
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, guarded(handler));
+    connect(m_photos, &PhotoThumbnails::imageSelected, this,
+            [this](int index) { runGuarded([this, index] { ImageEnMView1ImageSelect(index); }); });
+    connect(dbgrd1, &QTableView::clicked, this, guarded([this] { dbgrd1CellClick(); }));
+
+    JvProgressDialog1 = new ProgressDialog("Mapping Photograph...", this);
+    JvProgressDialog1->setObjectName("JvProgressDialog1");
+    JvProgressDialog1->onShow = [this] { JvProgressDialog1Show(); };
+    JvProgressDialog1->onProgress = [this](bool& continueFlag) {
+        JvProgressDialog1Progress(continueFlag);
+    };
+    // Cancel asks the worker to stop; the dialog still waits for its finish handler, so that
+    // nothing is clicked while the photograph in hand is being written.
+    disconnect(JvProgressDialog1, SIGNAL(canceled()), JvProgressDialog1, SLOT(cancel()));
+    connect(JvProgressDialog1, &QProgressDialog::canceled, this,
+            [this] { JvProgressDialog1Cancel(); });
+
+    // From the begin handler to the finish handler the worker owns the table: the grid must not
+    // even paint from it, since the worker inserts records.
+    m_photos->onMappingBegins = [this] {
+        setWorkerRunning(true);
+        MapIsCurrent = false;
+        bringGridToFront();
+        dbgrd1->setUpdatesEnabled(false);
+    };
+    m_photos->onMappingEnded = [this] {
+        dbgrd1->setUpdatesEnabled(true);
+        setWorkerRunning(false);
+        update();
+    };
+}
+
+void TFrmMain::showPhotograph(const QString& fileName)
+{
+    const QImage image =
+        readPictureFitted(fileName, ImageEnView1->width(), ImageEnView1->height(), true);
+    ImageEnView1->setPixmap(QPixmap::fromImage(image));
+}
+
+void TFrmMain::showCurrentRecordInGrid()
+{
+    // Queued behind the table's own reset of the grid, which would clear the selection again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (viewHasRecords() && dmTervin->CDSTervin.recNo() >= 0) {
+                const QModelIndex index = dbgrd1->model()->index(dmTervin->CDSTervin.recNo(), 0);
+                dbgrd1->setCurrentIndex(index);
+                dbgrd1->scrollTo(index);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmMain::ButtonOpenPhotoClick()
+{
+    if (m_workerRunning)
+        return;
+    for (QLabel* label : {LabelPhotoDatetime, LabelLongitude, LabelLatitude})
+        label->clear();
+    const QString file = Prompter::instance().openFileName(
+        this, "Open", QString::fromStdString(CurrentFolder::get()),
+        "Jpeg File (*.jpg *.jpeg);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
+    if (file.isEmpty())
+        return;
+    CurrentFolder::moveToFolderOf(file.toStdString());
+    m_photos->fill(QFileInfo(file).path());
+    if (m_photos->ThumbnailCount() == 0)
+        return;
+    m_photos->selectThumbnail(0);
+    showPhotograph(file);
+    LabelPhotoDatetime->setText("Date Time: ");
+    LabelLongitude->setText("Longitude: ");
+    LabelLatitude->setText("Latitude: ");
+}
+
+void TFrmMain::ImageEnMView1ImageSelect(int index)
+{
+    if (m_workerRunning)
+        return;
+    for (QLabel* label : {LabelPhotoDatetime, LabelLongitude, LabelLatitude})
+        label->clear();
+    const std::string file = m_photos->ThumbnailFileName(index);
+    showPhotograph(QFile::decodeName(QByteArray::fromStdString(file)));
+    const PhotoExif exif = m_photos->LoadJpegFile(file);
+    if (!exif.HasExifData)
+        return;
+    LabelPhotoDatetime->setText("Date Time: " + outsideText(exif.DateTimeOriginal));
+    LabelLongitude->setText("Longitude: " +
+                            coordinateText(exif.GPSLongitudeRef, exif.GPSLongitude));
+    LabelLatitude->setText("Latitude: " + coordinateText(exif.GPSLatitudeRef, exif.GPSLatitude));
+    const TDateTime taken = colonDateTime(exif.DateTimeOriginal);
+    if (viewHasRecords()) {
+        dmTervin->FindPictureInDB(taken);
+        showCurrentRecordInGrid();
+    }
+}
+
+void TFrmMain::ButtonPhotoMappingClick()
+{
+    if (m_workerRunning)
+        return;
+    if (m_photos->ThumbnailCount() == 0) {
+        ButtonOpenPhotoClick();
+        return;
+    }
+    if (!viewHasRecords())
+        return;
+    TdmTervin& dm = *dmTervin;
+    dm.Photos = m_photos;
+    dm.DeleteAllMapping();
+    JvProgressDialog1->setMinimum(0);
+    JvProgressDialog1->setMaximum(m_photos->ThumbnailCount());
+    JvProgressDialog1->setPosition(0);
+    dm.MappingRunning = true;
+    Prompter::instance().exec(JvProgressDialog1);
+    dbgrd1->viewport()->update();
+}
+
+void TFrmMain::JvProgressDialog1Show()
+{
+    dmTervin->JvThread1.execute();
+}
+
+void TFrmMain::JvProgressDialog1Progress(bool& continueFlag)
+{
+    // The bar counts photographs done; the dialog stays until the worker's finish handler ran.
+    JvProgressDialog1->setPosition(dmTervin->PhotoProgress);
+    continueFlag = dmTervin->JvThread1.running();
+}
+
+void TFrmMain::JvProgressDialog1Cancel()
+{
+    // The photograph in hand is finished; the commands stay off until the finish handler.
+    dmTervin->MappingRunning = false;
+}
+
+void TFrmMain::ButtonSinglePhotoMappingClick()
+{
+    if (m_workerRunning || m_photos->ThumbnailCount() == 0 || !viewHasRecords())
+        return;
+    MapIsCurrent = false;
+    bringGridToFront();
+    dmTervin->Photos = m_photos;
+    dmTervin->PhotoGPSMappingSingle();
+    dbgrd1->viewport()->update();
+}
+
+void TFrmMain::ButtonManualPhotoMappingClick()
+{
+    if (m_workerRunning || m_photos->ThumbnailCount() == 0 || !viewHasRecords() ||
+        m_photos->SelectedThumbnail() < 0)
+        return;
+    dmTervin->AddPicturePathManually(m_photos->ThumbnailFileName(m_photos->SelectedThumbnail()));
+    dbgrd1->viewport()->update();
+}
+
+void TFrmMain::ButtonDeleteSingleMappingClick()
+{
+    if (m_workerRunning || !viewHasRecords())
+        return;
+    dmTervin->DeleteSingleMapping();
+}
+
+void TFrmMain::ButtonDeleteAllMappingClick()
+{
+    if (m_workerRunning || !viewHasRecords())
+        return;
+    const MessageTexts& texts = messageTexts();
+    if (Prompter::instance().message(
+            this, QMessageBox::Question, texts.MessageForOperation, texts.MessageForMappingDeletion,
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+        return;
+    dmTervin->DeleteAllMapping();
+    Prompter::instance().message(this, QMessageBox::Information, texts.MessageForOperation,
+                                 texts.MessageForCompleted, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TFrmMain::dbgrd1CellClick()
+{
+    if (m_workerRunning || !dmTervin || !dmTervin->CSVDSTervin.Active() ||
+        dmTervin->CSVDSTervin.CsvRecordCount() == 0 || !viewHasRecords())
+        return;
+    const TrackRecord& record = dmTervin->CDSTervin.current();
+    if (record.path().empty() || record.fileName().empty())
+        return;
+    const std::string& folder = record.path();
+    const std::string file = folder + (folder.back() == '/' ? "" : "/") + record.fileName();
+    if (!QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(file))))
+        return;
+    const int index = m_photos->indexOf(file);
+    if (index < 0)
+        return;
+    ImageEnMView1ImageSelect(index);
+    m_photos->selectThumbnail(index);
+    m_photos->centerSelectedThumbnail();
+}
+
+} // namespace corvanta

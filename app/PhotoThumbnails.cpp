@@ -1,0 +1,183 @@
+#include "PhotoThumbnails.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QListWidget>
+#include <QPixmap>
+#include <QRunnable>
+#include <QSet>
+
+namespace corvanta {
+namespace {
+
+QStringList pictureNameFilters()
+{
+    QStringList filters;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        filters << "*." + QString::fromLatin1(format);
+    return filters;
+}
+
+QIcon placeholderIcon()
+{
+    QPixmap blank(PhotoThumbnails::kThumbSize, PhotoThumbnails::kThumbSize);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+} // namespace
+
+QImage readPictureFitted(const QString& fileName, int w, int h, bool enlarge)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    if (size.isValid()) {
+        const QSize fitted = size.scaled(w, h, Qt::KeepAspectRatio);
+        // Decoding at the reduced size is what makes a folder of camera pictures quick.
+        if (fitted.width() < size.width() && !reader.transformation())
+            reader.setScaledSize(fitted);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    if (image.width() > w || image.height() > h || enlarge)
+        image = image.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+PhotoThumbnails::PhotoThumbnails(QListWidget* view, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+{
+    // Two threads keep the window's own thread free without starving the rest of the machine.
+    m_pool.setMaxThreadCount(2);
+    m_view->setViewMode(QListView::IconMode);
+    m_view->setIconSize(QSize(kThumbSize, kThumbSize));
+    m_view->setMovement(QListView::Static);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setWrapping(true);
+    m_view->setUniformItemSizes(true);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setStyleSheet(m_view->styleSheet() +
+                          " QListWidget::item { border: 2px solid transparent; }"
+                          " QListWidget::item:selected { border: 3px solid red; }");
+    connect(m_view, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_selected = row;
+        if (!m_selectingFromCode && row >= 0)
+            emit imageSelected(row);
+    });
+}
+
+PhotoThumbnails::~PhotoThumbnails()
+{
+    ++m_generation;
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void PhotoThumbnails::clear()
+{
+    ++m_generation;
+    m_pool.clear();
+    m_selectingFromCode = true;
+    m_view->clear();
+    m_selectingFromCode = false;
+    m_files.clear();
+    m_selected = -1;
+}
+
+void PhotoThumbnails::fill(const QString& folder)
+{
+    clear();
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(pictureNameFilters(), QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QIcon placeholder = placeholderIcon();
+    const uint64_t generation = m_generation;
+    m_files.reserve(static_cast<size_t>(names.size()));
+    m_view->setUpdatesEnabled(false);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        const int index = static_cast<int>(m_files.size());
+        m_files.push_back(QFile::encodeName(path).toStdString());
+        m_view->addItem(new QListWidgetItem(placeholder, name));
+        m_pool.start([this, generation, index, path] {
+            if (generation != m_generation)
+                return;
+            const QImage image = readPictureFitted(path, kThumbSize, kThumbSize, false);
+            QMetaObject::invokeMethod(
+                this, [this, generation, index, image] { showThumbnail(generation, index, image); },
+                Qt::QueuedConnection);
+        });
+    }
+    m_view->setUpdatesEnabled(true);
+}
+
+void PhotoThumbnails::showThumbnail(uint64_t generation, int index, const QImage& image)
+{
+    if (generation != m_generation || image.isNull())
+        return;
+    if (QListWidgetItem* item = m_view->item(index))
+        item->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void PhotoThumbnails::waitForThumbnails()
+{
+    m_pool.waitForDone();
+    QCoreApplication::processEvents();
+}
+
+void PhotoThumbnails::selectThumbnail(int index)
+{
+    m_selectingFromCode = true;
+    m_view->setCurrentRow(index);
+    m_selectingFromCode = false;
+    m_selected = m_view->currentRow();
+}
+
+void PhotoThumbnails::centerSelectedThumbnail()
+{
+    if (QListWidgetItem* item = m_view->currentItem())
+        m_view->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+}
+
+int PhotoThumbnails::indexOf(const std::string& fileName) const
+{
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        if (m_files[i] == fileName)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int PhotoThumbnails::ThumbnailCount() const
+{
+    return static_cast<int>(m_files.size());
+}
+
+std::string PhotoThumbnails::ThumbnailFileName(int index) const
+{
+    return index >= 0 && index < ThumbnailCount() ? m_files[static_cast<size_t>(index)]
+                                                  : std::string();
+}
+
+void PhotoThumbnails::mappingBegins()
+{
+    if (onMappingBegins)
+        onMappingBegins();
+}
+
+void PhotoThumbnails::mappingEnded()
+{
+    if (onMappingEnded)
+        onMappingEnded();
+}
+
+} // namespace corvanta

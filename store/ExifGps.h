@@ -1,0 +1,44 @@
+#pragma once
+// A JPEG photograph's EXIF block: reading its capture time and GPS position, and writing GPS
+// fields into it. Only the metadata is read or rewritten; the picture data is never decoded.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace corvanta {
+
+// What a photograph's EXIF block says, as an image reader hands it over.
+struct PhotoExif {
+    bool HasExifData = false;     // a JPEG picture with an EXIF block
+    std::string DateTimeOriginal; // the field's bytes, empty when the block has none
+    std::string GPSLatitudeRef, GPSLongitudeRef;
+    std::array<double, 3> GPSLatitude{}, GPSLongitude{}; // degrees, minutes, seconds; 0 when absent
+};
+
+// Reads the EXIF block of a JPEG file without decoding its picture. Anything that is not a
+// readable JPEG picture (another format, a damaged file, a folder) gives HasExifData false.
+// Throws std::runtime_error "Cannot open file "%s". %s" when the file cannot be opened.
+PhotoExif readJpegExif(const std::string& fileName);
+
+struct ExifRational {
+    int32_t numerator = 0;
+    int32_t denominator = 1;
+};
+// A degree, minute or second value over the denominator 1000000, which shrinks by tens while the
+// numerator would pass 2147483640; the numerator is rounded half to even.
+ExifRational exifRational(double value);
+
+struct GpsPosition {
+    std::string latitudeRef, longitudeRef;
+    std::array<double, 3> latitude{}, longitude{}; // degrees, minutes, seconds
+};
+
+// Sets GPSVersionID 2.2.0.0, both references and both coordinates in the photograph's EXIF
+// block; every other byte of the file's metadata and all of its picture data stay as they are.
+// The file is replaced atomically and keeps its permissions. False, with the file untouched,
+// when no regular file of that name exists or it is not a JPEG picture with an EXIF block.
+// Throws FileCreateError when the file is read-only or cannot be replaced, std::runtime_error
+// when it cannot be read; the file is unchanged in both cases.
+bool writeJpegGps(const std::string& fileName, const GpsPosition& position);
+
+} // namespace corvanta

@@ -1,0 +1,153 @@
+// The map page build: the page "gmap.html" through TGMap, the photographs copied into
+// "TempPhoto" by record position, the chart points and the gauge, in one pass over the view.
+#include "CheckedConvert.h"
+#include "DataModuleTervin.h"
+#include "ExportFields.h"
+#include "OutputFile.h"
+#include "PolylineScript.h"
+#include "class_MAP.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace corvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Often enough for the window to repaint and answer; a record costs far less than this.
+constexpr auto kMessageInterval = std::chrono::milliseconds(25);
+
+size_t characterCount(const std::string& text)
+{
+    size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A copy that fails for any reason leaves no file and no message: the page then shows no
+// picture for that marker. Only regular files are read (a FIFO would block the window).
+void copyPhotograph(const std::string& source, const std::string& destination)
+{
+    try {
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        std::ifstream in(source, std::ios::binary);
+        if (!in)
+            return;
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (in.bad())
+            return;
+        writeWholeFile(destination, bytes, OutputFile::Mode::Replace);
+    } catch (const std::exception&) {
+    }
+}
+
+// Both series leave update mode and are repainted, also when the build fails.
+class SeriesUpdate {
+public:
+    SeriesUpdate(ChartSeriesTarget& speed, ChartSeriesTarget& altitude, int count)
+        : m_speed(speed)
+        , m_altitude(altitude)
+    {
+        for (ChartSeriesTarget* s : {&m_speed, &m_altitude}) {
+            s->BeginUpdate();
+            s->Clear();
+            s->Reserve(static_cast<size_t>(count));
+        }
+    }
+    ~SeriesUpdate()
+    {
+        for (ChartSeriesTarget* s : {&m_speed, &m_altitude}) {
+            s->EndUpdate();
+            s->Repaint();
+        }
+    }
+    SeriesUpdate(const SeriesUpdate&) = delete;
+    SeriesUpdate& operator=(const SeriesUpdate&) = delete;
+
+private:
+    ChartSeriesTarget& m_speed;
+    ChartSeriesTarget& m_altitude;
+};
+
+} // namespace
+
+void TdmTervin::MakeGoogleMap()
+{
+    if (!mapTarget)
+        throw std::logic_error("The map page has no window to work on.");
+    MapTarget& window = *mapTarget;
+    const int count = CDSTervin.recordCount();
+    if (!CDSTervin.active() || count == 0)
+        return; // the caller shows a map only for a view with records
+    const std::string appPath = window.AppPath();
+    const std::string photoFolder = appPath + "/TempPhoto";
+
+    SeriesUpdate update(window.SeriesSpeed(), window.SeriesAltitude(), count);
+    window.SetGaugeProgress(0);
+    window.SetGaugeRange(0, count);
+
+    std::error_code ec;
+    if (fs::is_directory(photoFolder, ec))
+        window.DeleteAllFilesWithinDirectory(photoFolder);
+    else
+        fs::create_directory(photoFolder, ec); // a failure shows as failed copies
+
+    TableControlsOff controlsOff(CDSTervin);
+    CDSTervin.first();
+
+    TGMap map;
+    map.PageFolder = appPath;
+    const TrackRecord& first = CDSTervin.at(0);
+    map.StartLatitude = signedLatitudeText(first);
+    map.StartLongitude = signedLongitudeText(first);
+    map.PointDateTime = first.gpsDateTime();
+    map.WriteHeader();
+
+    // By position rather than by cursor: events handled during the pass may move the cursor.
+    auto lastMessages = Clock::now();
+    for (int position = 1; position <= count; ++position) {
+        const TrackRecord& r = CDSTervin.at(position - 1);
+        map.PointLatitude = signedLatitudeText(r);
+        map.PointLongitude = signedLongitudeText(r);
+        map.PointDateTime = r.gpsDateTime();
+        map.MarkerNumber = position;
+        const std::string photo = r.path() + "/" + r.fileName();
+        if (characterCount(photo) > 4) {
+            const std::string copy = photoFolder + "/" + std::to_string(position) + ".jpg";
+            copyPhotograph(photo, copy);
+            map.PhotoPath = copy;
+            map.AddPhotoMarker();
+        }
+        window.SeriesSpeed().AddXY(r.gpsDateTime(), roundOr<int32_t>(r.speed(), kOutOfRangeNumber));
+        window.SeriesAltitude().AddXY(r.gpsDateTime(), r.altitude());
+
+        // Handling events once per record would cost more than the build itself.
+        const auto now = Clock::now();
+        if (now - lastMessages >= kMessageInterval) {
+            window.SetGaugeProgress(position);
+            window.ProcessMessages();
+            lastMessages = Clock::now();
+        }
+    }
+    window.SetGaugeProgress(count);
+    window.ProcessMessages();
+    CDSTervin.last();
+
+    const TrackRecord& last = CDSTervin.at(count - 1);
+    map.EndLatitude = signedLatitudeText(last);
+    map.EndLongitude = signedLongitudeText(last);
+    map.WriteFooter(window.BrowserWidth(), window.BrowserHeight());
+    writeWholeFile(appPath + "/PolylineEncoder.js", kPolylineEncoderScript,
+                   OutputFile::Mode::Replace);
+}
+
+} // namespace corvanta

@@ -1,0 +1,160 @@
+// Reading a photograph's EXIF block and writing GPS fields into it, checked with the exiv2 tool.
+#include "ExifGps.h"
+#include "ExifDateTime.h"
+#include "OutputFile.h"
+#include "PhotoTestUtil.h"
+#include "StoreTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+const std::vector<std::string> kCameraFields = {
+    "Exif.Image.Model Ascii TestCam 9", "Exif.Image.Orientation Short 6",
+    "Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:10"};
+
+GpsPosition position(const std::string& latRef, std::array<double, 3> lat,
+                     const std::string& lonRef, std::array<double, 3> lon)
+{
+    GpsPosition p;
+    p.latitudeRef = latRef;
+    p.latitude = lat;
+    p.longitudeRef = lonRef;
+    p.longitude = lon;
+    return p;
+}
+
+} // namespace
+
+TEST(ExifGps, RationalsOverAMillion)
+{
+    struct Case {
+        double value;
+        int32_t numerator, denominator;
+    } cases[] = {
+        {24.44, 24440000, 1000000}, {121, 121000000, 1000000}, {0, 0, 1000000},
+        {60.0, 60000000, 1000000},  {0.0000005, 0, 1000000},   {0.0000015, 2, 1000000},
+        {3000, 300000000, 100000}, // only a value past 2147.48364 shrinks the denominator
+    };
+    for (const Case& c : cases) {
+        const ExifRational r = exifRational(c.value);
+        EXPECT_EQ(r.numerator, c.numerator) << c.value;
+        EXPECT_EQ(r.denominator, c.denominator) << c.value;
+    }
+}
+
+TEST(ExifGps, WritesGpsAndKeepsEverythingElse)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo,
+             {kCameraFields[0], kCameraFields[1], kCameraFields[2],
+              "Exif.GPSInfo.GPSAltitude Rational 123/1", "Exif.GPSInfo.GPSLatitudeRef Ascii S",
+              "Exif.GPSInfo.GPSLatitude Rational 1/1 2/1 3/1",
+              "Iptc.Application2.Caption String harbour", "Xmp.dc.title lang=x-default quay"});
+    const std::string scanBefore = scanData(photo);
+    ASSERT_GT(scanBefore.size(), 100u);
+    ASSERT_EQ(::chmod(photo.c_str(), 0640), 0);
+
+    ASSERT_TRUE(writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
+
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSVersionID"), "2 2 0 0");
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"),
+              "24000000/1000000 7000000/1000000 24440000/1000000");
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLongitudeRef"), "E");
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLongitude"),
+              "121000000/1000000 30000000/1000000 0/1000000");
+    // The rest of the photograph is as it was.
+    EXPECT_EQ(scanData(photo), scanBefore);
+    EXPECT_EQ(exivValue(photo, "Exif.Image.Model"), "TestCam 9");
+    EXPECT_EQ(exivValue(photo, "Exif.Image.Orientation"), "6");
+    EXPECT_EQ(exivValue(photo, "Exif.Photo.DateTimeOriginal"), "2009:05:12 08:00:10");
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSAltitude"), "123/1");
+    EXPECT_EQ(exivValue(photo, "Iptc.Application2.Caption"), "harbour");
+    EXPECT_NE(exivValue(photo, "Xmp.dc.title").find("quay"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Our own reader sees what exiv2 sees.
+    const PhotoExif exif = readJpegExif(photo);
+    EXPECT_TRUE(exif.HasExifData);
+    EXPECT_EQ(exif.DateTimeOriginal, "2009:05:12 08:00:10");
+    EXPECT_EQ(exif.GPSLatitudeRef, "N");
+    EXPECT_EQ(exif.GPSLatitude, (std::array<double, 3>{24, 7, 24.44}));
+    EXPECT_EQ(exif.GPSLongitude, (std::array<double, 3>{121, 30, 0}));
+}
+
+TEST(ExifGps, FilesThatGetNoGps)
+{
+    TempFolder dir;
+    const std::string noExif = dir.file("plain.jpg");
+    makeJpeg(noExif, {});
+    const std::string png = dir.file("picture.png");
+    ASSERT_TRUE(run("convert -size 8x8 xc:green '" + png + "'").empty());
+    const std::string notPicture = dir.write("notes.jpg", "not a picture at all");
+    const std::string damaged =
+        dir.write("damaged.jpg", std::string("\xFF\xD8\xFF\xE1\x00\x02", 6));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+
+    for (const std::string& file : {noExif, png, notPicture, damaged, dir.file("pipe.jpg"),
+                                    dir.file("missing.jpg"), dir.path()}) {
+        const std::string before = file == dir.file("pipe.jpg") ? "" : readFile(file);
+        EXPECT_FALSE(writeJpegGps(file, position("N", {1, 2, 3}, "E", {4, 5, 6}))) << file;
+        EXPECT_EQ(file == dir.file("pipe.jpg") ? "" : readFile(file), before) << file;
+        if (file != dir.file("missing.jpg")) {
+            EXPECT_FALSE(readJpegExif(file).HasExifData) << file; // and the pipe does not block
+        }
+    }
+    EXPECT_THROW(readJpegExif(dir.file("missing.jpg")), std::runtime_error);
+}
+
+TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
+    const std::string before = readFile(photo);
+    EXPECT_THROW(writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
+    EXPECT_EQ(readFile(photo), before);
+}
+
+TEST(ExifDateTime, CaptureTimeByPosition)
+{
+    struct Case {
+        const char* text;
+        TDateTime expected;
+    } cases[] = {
+        {"2008:05:12 14:33:20", encodeDateTime(2008, 5, 12, 14, 33, 20)},
+        {"2008-05-12T14.33.20", encodeDateTime(2008, 5, 12, 14, 33, 20)},
+        {" 208:05:12 14:33:20", encodeDateTime(208, 5, 12, 14, 33, 20)},  // leading blanks
+        {"$7D8:05:12 14:33:20", encodeDateTime(2008, 5, 12, 14, 33, 20)}, // hexadecimal year
+        {"2008:05:12 14:33:2", 0},                                        // 18 characters
+        {"2008:05:12 14:33:2x", 0},
+        {"2008:05:12 14:33:2 ", 0}, // a trailing blank
+        {"2008:-1:12 14:33:20", 0},
+        {"    :  :     :  :  ", 0}, // the EXIF form of an unknown time
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exifCaptureTime(c.text), c.expected) << c.text;
+    for (const char* outside : {"2008:13:12 14:33:20", "0000:00:00 00:00:00", "2008:04:31 10:00:00",
+                                "2008:05:12 24:00:00", "2008:-2:12 14:33:20"})
+        EXPECT_THROW(exifCaptureTime(outside), std::invalid_argument) << outside;
+}
+
+TEST(ExifDateTime, LabelReading)
+{
+    EXPECT_EQ(colonDateTime("2008:05:12 14:33:20"), encodeDateTime(2008, 5, 12, 14, 33, 20));
+    EXPECT_EQ(colonDateTime("2008:5:12 14:33"), encodeDateTime(2008, 5, 12, 14, 33, 0));
+    EXPECT_EQ(colonDateTime("2008:05:12"), encodeDateTime(2008, 5, 12));
+    for (const char* bad : {"", "2008:13:40 10:00:00", "2008/05/12 14:33:20", "2008:05:12 14",
+                            "    :  :     :  :  ", "2008:05:12 14:33:20x"})
+        EXPECT_THROW(colonDateTime(bad), ConvertError) << bad;
+}

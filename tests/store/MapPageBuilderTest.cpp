@@ -1,0 +1,293 @@
+// The map page build over the view: page, photo copies, chart points, gauge, and what a failed
+// build leaves behind.
+#include "CheckedConvert.h"
+#include "DataModuleTervin.h"
+#include "OutputFile.h"
+#include "StoreTestUtil.h"
+#include "class_MAP.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace corvanta;
+using corvanta::test::countOf;
+using corvanta::test::readFile;
+using corvanta::test::run;
+using corvanta::test::TempFolder;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeSeries : ChartSeriesTarget {
+    void BeginUpdate() override { ++updating; }
+    void Clear() override { points.clear(); }
+    void Reserve(size_t count) override { points.reserve(count); }
+    void AddXY(TDateTime x, int32_t y) override
+    {
+        EXPECT_GT(updating, 0) << "a point added outside update mode";
+        points.emplace_back(x, y);
+    }
+    void EndUpdate() override { --updating; }
+    void Repaint() override { ++repaints; }
+    std::vector<std::pair<TDateTime, int32_t>> points;
+    int updating = 0;
+    int repaints = 0;
+};
+
+struct FakeWindow : MapTarget {
+    std::string AppPath() const override { return appPath; }
+    ChartSeriesTarget& SeriesSpeed() override { return speed; }
+    ChartSeriesTarget& SeriesAltitude() override { return altitude; }
+    void SetGaugeRange(int minimum, int maximum) override
+    {
+        gaugeMin = minimum;
+        gaugeMax = maximum;
+    }
+    void SetGaugeProgress(int progress) override { gauge = progress; }
+    void DeleteAllFilesWithinDirectory(const std::string& folder) override
+    {
+        emptied.push_back(folder);
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file())
+                fs::remove(e.path());
+    }
+    int BrowserWidth() const override { return 439; }
+    int BrowserHeight() const override { return 207; }
+    void ProcessMessages() override { ++messages; }
+
+    std::string appPath;
+    FakeSeries speed, altitude;
+    int gaugeMin = -1, gaugeMax = -1, gauge = -1, messages = 0;
+    std::vector<std::string> emptied;
+};
+
+std::string logLine(int second, const std::string& lon, const std::string& ew,
+                    const std::string& lat, const std::string& ns, const std::string& alt,
+                    const std::string& speed, const std::string& path = "",
+                    const std::string& file = "")
+{
+    char line[600];
+    std::snprintf(line, sizeof line, "2009/05/12 14:%02d:%02d,%s,%s,%s,%s,%s,%s,1,1,%s,%s,\r\n",
+                  second / 60, second % 60, lon.c_str(), ew.c_str(), lat.c_str(), ns.c_str(),
+                  alt.c_str(), speed.c_str(), path.c_str(), file.c_str());
+    return line;
+}
+
+std::string plainRecords(int count)
+{
+    std::string log;
+    for (int k = 0; k < count; ++k)
+        log += logLine(k, "121.5", "E", "25.03", "N", std::to_string(k), "12.5");
+    return log;
+}
+
+struct MapFixture {
+    explicit MapFixture(const std::string& log)
+    {
+        fs::create_directory(dir.file("work"));
+        window.appPath = dir.file("work");
+        dm.mapTarget = &window;
+        dm.LoadTlg(dir.write("gps_log.tlg", log));
+        dm.FilterMode = 0;
+        dm.LogFiltering();
+    }
+    std::string page() const { return readFile(dir.file("work/gmap.html")); }
+    std::string photoFolder() const { return dir.file("work/TempPhoto"); }
+    std::vector<std::string> photoCopies() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(photoFolder()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TempFolder dir;
+    FakeWindow window;
+    TdmTervin dm;
+};
+
+} // namespace
+
+TEST(MakeGoogleMap, OneRecordIsStartPhotoAndEnd)
+{
+    TempFolder photos;
+    const std::string photo = photos.write("IMG_0001.JPG", "jpeg bytes");
+    MapFixture f(logLine(5, "151.2", "W", "33.86", "S", "", "2.5", photos.path(), "IMG_0001.JPG"));
+    f.dm.MakeGoogleMap();
+
+    const std::string page = f.page();
+    EXPECT_EQ(countOf(page, "\r\n"), 54u + 10u + 41u);
+    EXPECT_EQ(countOf(page, "new GPoint(-151.2,-33.86);"), 3u); // Start, photo 1, End
+    EXPECT_NE(page.find("var marker1 = new GMarker(point,PhotoIcon1);"), std::string::npos);
+    EXPECT_NE(page.find("var html1='End <br>DateTime: 2009/05/12 14:00:05"), std::string::npos);
+    EXPECT_EQ(f.photoCopies(), std::vector<std::string>{"1.jpg"});
+    EXPECT_EQ(readFile(f.photoFolder() + "/1.jpg"), "jpeg bytes");
+    ASSERT_EQ(f.window.speed.points.size(), 1u);
+    EXPECT_EQ(f.window.speed.points[0].second, 2);
+    EXPECT_EQ(f.window.altitude.points[0].second, 0);
+    EXPECT_DOUBLE_EQ(f.window.speed.points[0].first, f.dm.CDSTervin.at(0).gpsDateTime());
+}
+
+TEST(MakeGoogleMap, ManyRecordsWithoutPhotographs)
+{
+    MapFixture f(plainRecords(250));
+    fs::create_directory(f.photoFolder());
+    std::FILE* old = std::fopen((f.photoFolder() + "/7.jpg").c_str(), "w");
+    std::fclose(old);
+    fs::create_directory(f.photoFolder() + "/kept");
+    f.dm.CDSTervin.moveTo(10);
+
+    f.dm.MakeGoogleMap();
+
+    EXPECT_EQ(countOf(f.page(), "\r\n"), 95u);
+    EXPECT_EQ(f.window.emptied, std::vector<std::string>{f.photoFolder()});
+    EXPECT_EQ(f.photoCopies(), std::vector<std::string>{"kept"}); // the old copy is gone
+    for (const FakeSeries* s : {&f.window.speed, &f.window.altitude}) {
+        EXPECT_EQ(s->points.size(), 250u);
+        EXPECT_EQ(s->updating, 0);
+        EXPECT_EQ(s->repaints, 1);
+    }
+    EXPECT_EQ(f.window.altitude.points[249].second, 249);
+    EXPECT_EQ(f.window.gaugeMin, 0);
+    EXPECT_EQ(f.window.gaugeMax, 250);
+    EXPECT_EQ(f.window.gauge, 250);
+    EXPECT_EQ(f.dm.CDSTervin.recNo(), 249); // left on the last record
+    EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+    EXPECT_NE(f.page().find("<div id=\"map\" style=\"width: 419px; height: 187px\"></div>"),
+              std::string::npos);
+    EXPECT_NE(readFile(f.dir.file("work/PolylineEncoder.js")).find("function PolylineEncoder()"),
+              std::string::npos);
+}
+
+TEST(MakeGoogleMap, WhichRecordsCarryAPhotograph)
+{
+    // The joined reference PATH "/" FILENAME must be longer than four characters.
+    struct Case {
+        const char* path;
+        const char* file;
+        bool marker;
+    };
+    const Case cases[] = {
+        {"", "", false},
+        {"", "abc", false},
+        {"", "abcd", true},
+        {"ab", "c", false},
+        {"ab", "cd", true},
+        {"", "\xc3\xa4\xc3\xb6\xc3\xbc", false},
+        {"", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + "|" + c.file);
+        MapFixture f(logLine(0, "121.5", "E", "25.03", "N", "1", "1") +
+                     logLine(1, "121.6", "E", "25.04", "N", "1", "1", c.path, c.file));
+        f.dm.MakeGoogleMap();
+        EXPECT_EQ(countOf(f.page(), "new GMarker(point,PhotoIcon2)"), c.marker ? 1u : 0u);
+        EXPECT_TRUE(f.photoCopies().empty()); // none of these files exists
+    }
+}
+
+TEST(MakeGoogleMap, CopiesPhotographsByRecordPosition)
+{
+    TempFolder photos;
+    photos.write("IMG_0001.JPG", "first");
+    photos.write("b.png", "second");
+    ASSERT_EQ(::mkfifo(photos.file("pipe.jpg").c_str(), 0600), 0);
+    std::string log;
+    for (int k = 1; k <= 8; ++k) {
+        const char* file = k == 5   ? "IMG_0001.JPG"
+                           : k == 6 ? "missing.jpg"
+                           : k == 7 ? "pipe.jpg"
+                           : k == 8 ? "b.png"
+                                    : "";
+        log += logLine(k, "121." + std::to_string(k), "E", "25.03", "N", "1", "1",
+                       *file ? photos.path() : "", file);
+    }
+    MapFixture f(log);
+    f.dm.MakeGoogleMap(); // the FIFO is not opened: the build does not hang on it
+
+    EXPECT_EQ(f.photoCopies(), (std::vector<std::string>{"5.jpg", "8.jpg"}));
+    EXPECT_EQ(readFile(f.photoFolder() + "/5.jpg"), "first");
+    EXPECT_EQ(readFile(f.photoFolder() + "/8.jpg"), "second");
+    const std::string page = f.page();
+    EXPECT_EQ(countOf(page, "\r\n"), 95u + 4 * 10u); // a marker also where the copy failed
+    for (int k = 5; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        const std::string n = std::to_string(k);
+        EXPECT_NE(page.find("var point = new GPoint(121." + n + ",25.03);\r\nvar marker" + n +
+                            " = new GMarker(point,PhotoIcon" + n + ");"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<img src=\"" + TGMap::FileUrl(f.photoFolder() + "/" + n + ".jpg") +
+                            "\" height=240"),
+                  std::string::npos);
+    }
+}
+
+TEST(MakeGoogleMap, ChartValues)
+{
+    struct Case {
+        const char* speed;
+        const char* altitude;
+        int32_t speedPoint, altitudePoint;
+    };
+    const Case cases[] = {
+        {"2.5", "7", 2, 7},
+        {"3.5", "", 4, 0},
+        {"", "-12", 0, -12},
+        {"0.49", "0", 0, 0},
+        {"1e300", "3", kOutOfRangeNumber, 3}, // no undefined conversion of a huge speed
+    };
+    std::string log;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        log += logLine(static_cast<int>(i), "1", "E", "2", "N", cases[i].altitude, cases[i].speed);
+    MapFixture f(log);
+    f.dm.MakeGoogleMap();
+    ASSERT_EQ(f.window.speed.points.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].speed);
+        EXPECT_EQ(f.window.speed.points[i].second, cases[i].speedPoint);
+        EXPECT_EQ(f.window.altitude.points[i].second, cases[i].altitudePoint);
+        EXPECT_EQ(f.window.speed.points[i].first, f.window.altitude.points[i].first);
+    }
+}
+
+TEST(MakeGoogleMap, AFailedPageLeavesTheWindowUsable)
+{
+    MapFixture f(plainRecords(3));
+    f.window.appPath = f.dir.file("no such folder");
+    EXPECT_THROW(f.dm.MakeGoogleMap(), FileCreateError);
+    for (const FakeSeries* s : {&f.window.speed, &f.window.altitude}) {
+        EXPECT_EQ(s->updating, 0);
+        EXPECT_EQ(s->repaints, 1);
+    }
+    EXPECT_FALSE(f.dm.CDSTervin.controlsDisabled());
+}
+
+TEST(MakeGoogleMap, PageReadByAnHtmlParser)
+{
+    TempFolder photos;
+    photos.write("a b.jpg", "x");
+    MapFixture f(logLine(1, "121.5", "E", "25.03", "N", "1", "1") +
+                 logLine(2, "121.6", "E", "25.04", "N", "1", "1", photos.path(), "a b.jpg") +
+                 logLine(3, "121.7", "W", "25.05", "S", "1", "1"));
+    f.dm.MakeGoogleMap();
+    const std::string xmllint = *XMLLINT_PROGRAM ? XMLLINT_PROGRAM : "xmllint";
+    EXPECT_EQ(run(xmllint + " --html --noout '" + f.dir.file("work/gmap.html") + "'; echo rc=$?"),
+              "rc=0\n");
+}
+
+TEST(MakeGoogleMap, TinyCoordinatesAreWrittenWithoutAnExponent)
+{
+    // The grid shows these as "1E-7"; a script reads that as a number too, but other readers
+    // of the page do not, so the page keeps plain decimals as every other export does.
+    MapFixture f(logLine(0, "0.0000001", "W", "0.00000025", "S", "1", "0") +
+                 logLine(1, "121.5", "E", "0.000001", "N", "1", "0"));
+    f.dm.MakeGoogleMap();
+    const std::string page = f.page();
+    EXPECT_NE(page.find("new GPoint(-0.0000001,-0.00000025);"), std::string::npos);
+    EXPECT_NE(page.find("new GPoint(121.5,0.000001);"), std::string::npos);
+    EXPECT_EQ(page.find("E-"), std::string::npos);
+}
