@@ -41,8 +41,7 @@ bool WorkerThread::execute()
             failed = true;
         }
         QMetaObject::invokeMethod(
-            this, [this, error, failed] { finishOnMainThread(error, failed); },
-            Qt::QueuedConnection);
+            this, [this, error, failed] { finishOnMainThread(error, failed); }, Qt::QueuedConnection);
     });
     return true;
 }
