@@ -10,6 +10,7 @@ TdmTervin::TdmTervin(std::string appTitle)
     : Registry(std::make_unique<corvanta::Registry>(RegistryRoot::LocalMachine))
     , m_appTitle(std::move(appTitle))
 {
+    CSVDSTervin.UseTrackLogLayout();
     JvThread2.onExecute = [this] { JvThread2Execute(); };
     JvThread2.onFinish = [this] { JvThread2Finish(); };
     JvThread1.onBegin = [this] { JvThread1Begin(); };

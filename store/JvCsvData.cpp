@@ -1,68 +1,56 @@
 #include "JvCsvData.h"
 
 #include "CurrentFolder.h"
-#include "FileHandle.h"
-#include "JvCsvParse.h"
+#include "JvCsvStream.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <QLocale>
+#include <cstdint>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 namespace corvanta {
 namespace {
 
-// Field starts of one line: field 0 at 0, field i after the i-th separator outside quotes.
-struct FieldStarts {
-    std::array<uint32_t, kMaxCsvColumns + 1> start;
-    int count = 0;
-};
+const char* const kTrackCsvFieldDef =
+    "GPS_DATETIME:@,LONGITUDE:&,EW:$1,LATITUDE:&,NS:$1,ALTITUDE:%,SPEED:&,MODE:%,JOURNEY_INDEX:%,"
+    "PATH:$256,FILENAME:$256,RESERVED:$256";
 
-void splitLine(std::string_view line, FieldStarts& fields)
-{
-    fields.start[0] = 0;
-    fields.count = 1;
-    bool inQuotes = false, escaped = false;
-    const size_t n = line.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = line[i];
-        if (escaped) {
-            escaped = false;
-            continue;
-        }
-        if (inQuotes && c == '"' && i + 1 < n && line[i + 1] == '"') {
-            escaped = true;
-            continue;
-        }
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == ',' && !inQuotes) {
-            if (fields.count == kMaxCsvColumns)
-                throw ERangeError("JvCsvData - Internal Limit of MAXCOLUMNS (" +
-                                  std::to_string(kMaxCsvColumns) +
-                                  ") reached. CSV Data has too many columns");
-            fields.start[static_cast<size_t>(fields.count++)] = static_cast<uint32_t>(i + 1);
-        }
-    }
-}
-
-std::string_view fieldText(std::string_view line, const FieldStarts& fields, int i)
-{
-    if (i >= fields.count)
-        return {};
-    const size_t b = fields.start[static_cast<size_t>(i)];
-    const size_t e = i + 1 < fields.count ? fields.start[static_cast<size_t>(i) + 1] - 1 : line.size();
-    return trimBlanks(line.substr(b, e - b));
-}
-
-std::string textValue(std::string_view text)
+std::string textValue(std::string_view text, bool backslash)
 {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        return DequoteText(text);
+        return DequoteText(text, backslash);
     return std::string(text);
+}
+
+// Growing a million rows by doubling costs a quarter of the load in copies and first touches of
+// memory; the first rows' length tells how many the file holds, so the list is sized once,
+// with a little room for longer lines later. A file whose rows turn out longer reserves less
+// than it needs and grows as usual.
+constexpr size_t kRowsSampled = 256;
+
+template <typename Rows> void reserveByRowsSeen(Rows& rows, const TJvCsvStream& stream)
+{
+    const double bytesPerRow =
+        static_cast<double>(stream.BytesConsumed()) / static_cast<double>(rows.size());
+    const double expected = static_cast<double>(stream.FileSize()) / bytesPerRow;
+    rows.reserve(static_cast<size_t>(expected * 1.02 + 16));
+    // Half the load of a large log went into faulting in the rows' memory 4 KiB at a time;
+    // huge pages take it 2 MiB at a time. Only over the rows expected, so that the spare room
+    // is not backed in 2 MiB steps too. Only a hint: without huge pages nothing changes.
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<uintptr_t>(rows.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end =
+        reinterpret_cast<uintptr_t>(rows.data() + static_cast<size_t>(expected * 0.95)) &
+        ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+char systemDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
+                                                         : '.';
 }
 
 } // namespace
@@ -72,18 +60,84 @@ TJvCsvDataSet::TJvCsvDataSet()
 {
 }
 
+TJvCsvDataSet::~TJvCsvDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report a failed write-back; callers that edit close first.
+    }
+}
+
+void TJvCsvDataSet::named(const std::string& message) const
+{
+    throwNamedCsvError(m_fileName, message);
+}
+
 void TJvCsvDataSet::SetFileName(const std::string& name)
 {
-    if (m_active)
+    if (Active())
         throw EJvCsvDataSetError("Cannot perform this operation on an open dataset");
     m_fileName = name;
 }
 
+void TJvCsvDataSet::SetCsvFieldDef(const std::string& defs)
+{
+    if (Active())
+        throw EJvCsvDataSetError("Cannot perform this operation on an open dataset");
+    if (defs == m_csvFieldDef)
+        return;
+    m_csvFieldDef = defs;
+    m_defsFromHeader = false;
+    StoreDefs = true;
+    m_columns.clear();
+    m_keyColumns.clear();
+    m_headerText.clear();
+    m_headerLine.clear();
+    m_rows.clear();
+    m_trackRows.clear();
+}
+
+void TJvCsvDataSet::SetSeparator(char separator)
+{
+    if (separator == m_separator)
+        return;
+    static constexpr std::string_view refused("\0\b\n\f\r!\"#$%&'*-/@\\^", 18);
+    if (refused.find(separator) != std::string_view::npos) {
+        const auto code = static_cast<unsigned char>(separator);
+        const std::string shown =
+            code < 32 ? "#" + std::string(code < 10 ? "0" : "") + std::to_string(code)
+                      : std::string(1, separator);
+        throw EJvCsvDataSetError("Invalid separator character (" + shown + ")");
+    }
+    m_separator = separator;
+}
+
+void TJvCsvDataSet::UseTrackLogLayout()
+{
+    SetCsvFieldDef(kTrackCsvFieldDef);
+    CsvKeyDef = "GPS_DATETIME";
+    CsvUniqueKeys = true;
+    HasHeaderRow = false;
+    AutoBackupCount = 0;
+    StoreDefs = true;
+    m_trackLayout = true;
+}
+
 std::string TJvCsvDataSet::GetFileName() const
 {
+    if (m_fileName.empty())
+        throw EJvCsvDataSetError("TJvCustomCsvDataSet.GetFileName - TableName property is not set");
     if (m_fileName.size() > 2 && m_fileName[0] == '.' && m_fileName[1] == '/')
         return m_creationFolder + "/" + m_fileName;
     return std::filesystem::path(CurrentFolder::resolve(m_fileName)).lexically_normal().string();
+}
+
+int TJvCsvDataSet::CsvRecordCount() const
+{
+    if (m_trackLayout)
+        return Active() ? m_trackRowCount : 0;
+    return static_cast<int>(m_rows.size());
 }
 
 void TJvCsvDataSet::OpenCsvFile(const std::string& fileName)
@@ -101,9 +155,19 @@ void TJvCsvDataSet::OpenCsvFile(const std::string& fileName)
     LoadsFromFile = previous;
 }
 
+void TJvCsvDataSet::setActive(CsvState state)
+{
+    m_state = state;
+    m_changed = false;
+    m_decimalSeparator = UseSystemDecimalSeparator ? systemDecimalSeparator() : '.';
+}
+
 void TJvCsvDataSet::Open()
 {
-    Close();
+    if (Active())
+        Close();
+    m_changed = false;
+    m_decimalSeparator = UseSystemDecimalSeparator ? systemDecimalSeparator() : '.';
     std::string fullName;
     if (LoadsFromFile) {
         if (m_fileName.empty())
@@ -111,59 +175,264 @@ void TJvCsvDataSet::Open()
                 "TableName not specified: LoadFromFile = True, so a TableName is required");
         fullName = GetFileName();
     }
+    TJvCsvStream stream;
     try {
-        if (!fullName.empty())
-            readFile(fullName);
+        if (LoadsFromFile) {
+            m_rows.clear();
+            m_trackRows.clear();
+            openFile(fullName, stream);
+        }
+        initFieldDefs();
+        m_decimalSeparator = UseSystemDecimalSeparator ? systemDecimalSeparator() : '.';
+        checkTrackLayout();
+        m_emptyRowText.assign(m_columns.empty() ? 0 : m_columns.size() - 1, m_separator);
+        m_cursor = -1;
+        if (stream.IsOpen())
+            readRows(stream);
     } catch (...) {
-        m_rows.clear();
-        m_rows.shrink_to_fit();
+        resetContent();
         throw;
     }
-    m_rowCount = static_cast<int>(m_rows.size());
-    m_active = true;
+    m_trackRowCount = static_cast<int>(m_trackRows.size());
+    m_rowsLoaded = true;
+    setActive(CsvState::Browse);
+}
+
+void TJvCsvDataSet::openFile(const std::string& fullName, TJvCsvStream& stream)
+{
+    if (!stream.OpenForReading(fullName))
+        return; // a name that names no regular file gives no rows
+    if (HasHeaderRow) {
+        std::string header;
+        if (stream.ReadLine(header, EnquoteBackslash))
+            m_headerLine = header;
+    }
+}
+
+void TJvCsvDataSet::readRows(TJvCsvStream& stream)
+{
+    std::string line;
+    int lineNumber = 0;
+    while (stream.ReadLine(line, EnquoteBackslash)) {
+        if (line.empty())
+            continue;
+        if (m_trackLayout) {
+            m_trackRows.push_back(ParseLine(line));
+            if (m_trackRows.size() == kRowsSampled)
+                reserveByRowsSeen(m_trackRows, stream);
+        } else {
+            addCsvLine(line, lineNumber);
+            if (m_rows.size() == kRowsSampled)
+                reserveByRowsSeen(m_rows, stream);
+        }
+        ++lineNumber;
+    }
+}
+
+// What a failed open or a close leaves: no rows, and nothing taken from a header line.
+void TJvCsvDataSet::resetContent()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_trackRows.clear();
+    m_trackRows.shrink_to_fit();
+    m_trackRowCount = 0;
+    m_rowsLoaded = false;
+    m_cursor = -1;
+    if (m_defsFromHeader) {
+        m_csvFieldDef.clear();
+        m_columns.clear();
+        m_keyColumns.clear();
+        m_defsFromHeader = false;
+    }
+    m_headerText.clear();
+    m_headerLine.clear();
 }
 
 void TJvCsvDataSet::Close()
 {
-    m_active = false;
-    m_rowCount = 0;
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    if (!Active()) {
+        m_changed = false;
+        return;
+    }
+    if (m_changed && SavesChanges)
+        FlushCsvFile();
+    resetContent();
+    setActive(CsvState::Inactive);
+}
+
+void TJvCsvDataSet::initFieldDefs()
+{
+    m_columns.clear();
+    m_keyColumns.clear();
+    std::string defs = m_csvFieldDef;
+    if (defs.empty() && HasHeaderRow && !m_headerLine.empty()) {
+        defs = m_headerLine;
+        m_defsFromHeader = true;
+        if (ExtendedHeaderInfo)
+            m_csvFieldDef = defs;
+    }
+    if (defs.empty())
+        named("Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
+    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName))
+        m_columns.push_back({std::move(def), false, -1});
+
+    if (HasHeaderRow && !m_headerLine.empty() && !ExtendedHeaderInfo) {
+        m_headerText = m_headerLine;
+    } else {
+        m_headerText = BuildHeaderRow();
+        if (HasHeaderRow)
+            m_headerLine = m_headerText;
+    }
+    try {
+        processHeaderRow();
+    } catch (...) {
+        m_headerText.clear();
+        throw;
+    }
+    parseKeys();
+}
+
+std::string TJvCsvDataSet::BuildHeaderRow() const
+{
+    std::string header;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (i)
+            header += m_separator;
+        header += m_columns[i].def.name;
+    }
+    return header;
+}
+
+void TJvCsvDataSet::processHeaderRow()
+{
+    if (m_headerText.empty())
+        return;
+    for (auto& c : m_columns)
+        c.position = -1;
+    if (!ValidateHeaderRow) {
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_columns[i].position = static_cast<int>(i);
+        return;
+    }
+    const std::vector<std::string_view> parts = SplitPlain(m_headerText, m_separator);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string_view name = WithoutLineEnds(trimBlanks(parts[i]));
+        name = name.substr(0, name.find(':'));
+        if (name.empty())
+            named("Error processing first line of CSV file");
+        bool found = false;
+        for (auto& c : m_columns)
+            if (SameTextNoCase(c.def.name, name)) {
+                c.position = static_cast<int>(i);
+                found = true;
+                break;
+            }
+        if (!found)
+            named("ProcessCsvHeaderRow: Field " + std::string(name) +
+                  " found in file, but not in field definitions");
+    }
+    int next = static_cast<int>(parts.size());
+    for (auto& c : m_columns) {
+        if (c.position >= 0)
+            continue;
+        if (!HasHeaderRow)
+            named("Field " + c.def.name + " not found in the data file");
+        // A definition that the file lacks becomes a column added after the file's own.
+        c.position = next++;
+        m_headerText += m_separator;
+        m_headerText += c.def.name;
+    }
+}
+
+void TJvCsvDataSet::parseKeys()
+{
+    if (CsvKeyDef.empty())
+        return;
+    const std::vector<std::string_view> names = SplitPlain(CsvKeyDef, m_separator);
+    if (names.size() > m_columns.size())
+        named("Invalid CsvKeyDef property. InternalInitFieldDefs failed");
+    for (std::string_view name : names) {
+        if (name.empty())
+            named("Internal Error parsing CsvKeyDef. InternalInitFieldDefs failed");
+        int found = -1;
+        for (size_t i = 0; i < m_columns.size() && found < 0; ++i)
+            if (SameTextNoCase(m_columns[i].def.name, name))
+                found = static_cast<int>(i);
+        if (found < 0)
+            named("CsvKeyDef contains field '" + std::string(name) +
+                  "' which is not defined. InternalInitFieldDefs failed");
+        m_columns[static_cast<size_t>(found)].key = true;
+        m_keyColumns.push_back(found);
+    }
+}
+
+void TJvCsvDataSet::ensureMapped()
+{
+    if (!m_headerText.empty())
+        return;
+    m_headerText = BuildHeaderRow();
+    processHeaderRow();
+}
+
+void TJvCsvDataSet::checkTrackLayout() const
+{
+    if (!m_trackLayout)
+        return;
+    bool same = m_columns.size() == TrackFieldCount;
+    same = same && m_separator == ',' && !EnquoteBackslash && m_decimalSeparator == '.';
+    for (size_t i = 0; same && i < m_columns.size(); ++i)
+        same = m_columns[i].def.name == kTrackFieldNames[i] &&
+               m_columns[i].position == static_cast<int>(i);
+    if (!same)
+        throw std::logic_error("The track log layout was changed after UseTrackLogLayout");
+}
+
+void TJvCsvDataSet::addCsvLine(std::string_view line, int lineNumber)
+{
+    if (line.size() > kMaxCsvLine)
+        throwLineTooLong(line);
+    CsvFieldStarts fields;
+    SplitCsvLine(line, m_separator, EnquoteBackslash, fields);
+    CsvRow row;
+    row.text = std::string(line.substr(0, kCsvRowCapacity));
+    row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
+    row.lineNumber = lineNumber;
+    m_rows.push_back(std::move(row));
 }
 
 TrackRecord TJvCsvDataSet::ParseLine(std::string_view line)
 {
     if (line.size() > kMaxCsvLine)
-        throw EJvCsvDataSetError("CSV string is too long: " + std::string(line.substr(0, 40)) +
-                                 "...");
-    FieldStarts fields;
-    splitLine(line, fields);
+        throwLineTooLong(line);
+    CsvFieldStarts fields;
+    SplitCsvLine(line, ',', false, fields);
 
     TrackRecord r;
     std::string_view t;
     double d;
-    if (t = fieldText(line, fields, GPS_DATETIME); !t.empty())
+    if (t = CsvFieldText(line, fields, GPS_DATETIME); !t.empty())
         if (const TDateTime v = ParseCsvDateTime(t); v > 1)
             r.setGpsDateTime(v);
-    if (t = fieldText(line, fields, LONGITUDE); TryFilteredTextToFloat(t, d))
+    if (t = CsvFieldText(line, fields, LONGITUDE); TryFilteredTextToFloat(t, d))
         r.setLongitude(d);
-    r.setEw(textValue(fieldText(line, fields, EW)));
-    if (t = fieldText(line, fields, LATITUDE); TryFilteredTextToFloat(t, d))
+    r.setEw(textValue(CsvFieldText(line, fields, EW), false));
+    if (t = CsvFieldText(line, fields, LATITUDE); TryFilteredTextToFloat(t, d))
         r.setLatitude(d);
-    r.setNs(textValue(fieldText(line, fields, NS)));
-    if (auto v = TryStrToInt(fieldText(line, fields, ALTITUDE)))
+    r.setNs(textValue(CsvFieldText(line, fields, NS), false));
+    if (auto v = TryStrToInt(CsvFieldText(line, fields, ALTITUDE)))
         r.setAltitude(*v);
-    if (t = fieldText(line, fields, SPEED); TryFilteredTextToFloat(t, d))
+    if (t = CsvFieldText(line, fields, SPEED); TryFilteredTextToFloat(t, d))
         r.setSpeed(d);
-    if (auto v = TryStrToInt(fieldText(line, fields, MODE)))
+    if (auto v = TryStrToInt(CsvFieldText(line, fields, MODE)))
         r.setMode(*v);
-    if (auto v = TryStrToInt(fieldText(line, fields, JOURNEY_INDEX)))
+    if (auto v = TryStrToInt(CsvFieldText(line, fields, JOURNEY_INDEX)))
         r.setJourneyIndex(*v);
     for (TrackField f : {PATH, FILENAME, RESERVED}) {
-        t = fieldText(line, fields, f);
+        t = CsvFieldText(line, fields, f);
         if (t.empty())
             continue;
-        const std::string v = textValue(t);
+        const std::string v = textValue(t, false);
         if (f == PATH)
             r.setPath(v);
         else if (f == FILENAME)
@@ -172,85 +441,6 @@ TrackRecord TJvCsvDataSet::ParseLine(std::string_view line)
             r.setReserved(v);
     }
     return r;
-}
-
-void TJvCsvDataSet::readFile(const std::string& fullName)
-{
-    struct stat st {};
-    if (::stat(fullName.c_str(), &st) != 0)
-        return; // a file that does not exist gives no rows
-    FileHandle file(::open(fullName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd() < 0)
-        throw EFOpenError("Cannot open file \"" + fullName + "\". " + std::strerror(errno));
-    if (::fstat(file.fd(), &st) != 0 || S_ISDIR(st.st_mode))
-        throw EFOpenError("Cannot open file \"" + fullName + "\". " +
-                          std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
-
-    // Rows are about 60 bytes of text each; reserving by the size spares the copies of growth,
-    // and pages never touched cost nothing.
-    m_rows.reserve(static_cast<size_t>(st.st_size) / 24 + 16);
-
-    char buffer[kCsvReadBlock];
-    size_t have = 0, pos = 0;
-    bool exhausted = false;
-    auto fill = [&] {
-        ssize_t n;
-        do
-            n = ::read(file.fd(), buffer, sizeof buffer);
-        while (n < 0 && errno == EINTR);
-        if (n < 0 || (n == 0 && ::lseek(file.fd(), 0, SEEK_CUR) < st.st_size))
-            throw EJvCsvDataSetError("Can't read CSV file " + fullName);
-        have = static_cast<size_t>(n);
-        pos = 0;
-        if (have < sizeof buffer)
-            exhausted = true;
-    };
-
-    std::string line;
-    bool pendingLf = false; // a CR ended the last line; an LF right after it belongs to it
-    while (!(exhausted && pos >= have)) {
-        line.clear();
-        bool inQuotes = false;
-        bool ended = false;
-        while (!ended) {
-            if (pos >= have) {
-                if (exhausted)
-                    break;
-                fill();
-                if (have == 0)
-                    break;
-            }
-            if (pendingLf) {
-                pendingLf = false;
-                if (buffer[pos] == '\n') {
-                    ++pos;
-                    continue;
-                }
-            }
-            // Copy the run of ordinary bytes at once.
-            size_t runStart = pos;
-            while (pos < have) {
-                const char c = buffer[pos];
-                if (c == '"') {
-                    inQuotes = !inQuotes;
-                } else if (!inQuotes && (c == '\n' || c == '\r')) {
-                    break;
-                }
-                ++pos;
-            }
-            line.append(buffer + runStart, pos - runStart);
-            if (pos < have) {
-                pendingLf = buffer[pos] == '\r';
-                ++pos;
-                ended = true;
-            }
-        }
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        if (line.empty())
-            continue;
-        m_rows.push_back(ParseLine(line));
-    }
 }
 
 } // namespace corvanta

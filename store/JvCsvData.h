@@ -1,70 +1,224 @@
 #pragma once
-// The track log reader: reads a comma-separated track log (no header row, twelve fields a line,
-// quoted fields may hold separators and line breaks, CR, LF or CR LF line ends) into rows of
-// TrackRecord, converting each field once by the log's rules.
+// The CSV data set: reads a separated text file of any layout that a field definition string
+// describes (optionally with a header row naming the columns), converts fields by their type
+// letters, lets rows be edited, inserted and deleted under a key, and writes them back.
+//
+// The track log takes a fast path (UseTrackLogLayout): its lines become TrackRecord values as
+// they are read, with the same line reader, splitter and conversions, and no line text is kept.
+#include "CsvFieldDefs.h"
+#include "JvCsvParse.h"
 #include "TrackRecord.h"
 
-#include <stdexcept>
+#include <bitset>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace corvanta {
 
-// The reader's own errors; the named ones carry "file: " in front of the message.
-class EJvCsvDataSetError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-// Too many columns in a line.
-class ERangeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-// An existing file that cannot be opened.
-class EFOpenError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+class TJvCsvStream;
+
+// A value given to or read from a field; date-times are doubles.
+using CsvValue = std::variant<std::string, int32_t, double, bool>;
+
+// One row: its line's first 2048 characters and where each field starts in the whole line.
+struct CsvRow {
+    std::string text;
+    std::vector<uint16_t> starts{0}; // field i starts at starts[i]
+    std::bitset<kMaxCsvColumns + 2> changedFields;
+    int lineNumber = -1; // -1 for a row made by inserting
+    bool changed = false;
 };
 
-constexpr size_t kCsvReadBlock = 8192;
-constexpr size_t kMaxCsvLine = 16382; // characters; one more fails
-constexpr int kMaxCsvColumns = 120;
+struct CsvColumn {
+    CsvFieldDefinition def;
+    bool key = false;
+    int position = -1; // which field of a line holds the column; -1 until mapped
+};
+
+enum class CsvState { Inactive, Browse, Edit, Insert };
+enum class CsvGetMode { Current, Next, Prior };
+enum class CsvGetResult { Ok, Bof, Eof, Error };
+
+struct CsvLocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
 
 class TJvCsvDataSet {
 public:
     // The folder that names starting with "./" are relative to is the current folder at creation.
     TJvCsvDataSet();
+    ~TJvCsvDataSet();
+    TJvCsvDataSet(const TJvCsvDataSet&) = delete;
+    TJvCsvDataSet& operator=(const TJvCsvDataSet&) = delete;
 
-    // Closes, sets the file name and opens, reading every line. On failure the data set stays
-    // closed, with no row of the failed open left.
-    void OpenCsvFile(const std::string& fileName);
-    void Open();
-    void Close();
-    bool Active() const { return m_active; }
-    bool IsCsvOpen() const { return m_active; }
-    int CsvRecordCount() const { return m_active ? m_rowCount : 0; }
-
+    // --- Published properties ---
     const std::string& FileName() const { return m_fileName; }
     void SetFileName(const std::string& name); // refused while open
+    const std::string& CsvFieldDef() const { return m_csvFieldDef; }
+    // Refused while open; clears the definitions, columns, header text and rows.
+    void SetCsvFieldDef(const std::string& defs);
+    char Separator() const { return m_separator; }
+    // Refuses NUL, backspace, LF, form feed, CR and ! " # $ % & ' * - / @ \ ^.
+    void SetSeparator(char separator);
+    const std::string& HeaderRow() const { return m_headerText; }
+    bool Changed() const { return m_changed; }
+
     bool LoadsFromFile = true;
+    std::string CsvKeyDef;
+    bool CsvUniqueKeys = false;
+    bool HasHeaderRow = true;
+    bool ValidateHeaderRow = true;
+    bool ExtendedHeaderInfo = false;
+    bool EnquoteBackslash = false;
+    bool UseSystemDecimalSeparator = false;
+    int32_t TimeZoneCorrection = 0; // seconds added to hexadecimal time values
+    bool CaseInsensitive = false;
+    bool ReadOnly = false;
+    bool SavesChanges = true;
+    int AutoBackupCount = 0;
+    bool AlwaysEnquoteStrings = false;
+    bool AlwaysEnquoteFloats = false;
+    bool StoreDefs = false; // switched on by every change of the definitions
+    bool HasStoredDefs() const { return StoreDefs && !m_columns.empty(); }
+    // Called with the data set, two per-row numbers (always 0), the field name and its text:
+    // before a stored row's field is converted (a changed text is kept in the row), and after a
+    // field's text is written.
+    std::function<void(TJvCsvDataSet&, int, int, const std::string&, std::string&)> OnGetFieldData;
+    std::function<void(TJvCsvDataSet&, int, int, const std::string&, const std::string&)>
+        OnSetFieldData;
+
+    // The track log's definitions, key and no header row; its rows then come as TrackRecord
+    // values (TakeRows) and cannot be edited.
+    void UseTrackLogLayout();
+
+    // --- Open and close ---
+    // Closes, sets the file name and opens with LoadsFromFile on (restored afterwards). On
+    // failure the data set stays closed, with no row of the failed open left.
+    void OpenCsvFile(const std::string& fileName);
+    void Open();
+    // Writes edited rows back first when Changed and SavesChanges; when that fails the data
+    // set stays open with its rows.
+    void Close();
+    bool Active() const { return m_state != CsvState::Inactive; }
+    bool IsCsvOpen() const { return Active(); }
+    CsvState State() const { return m_state; }
+    int CsvRecordCount() const;
     std::string GetFileName() const;
 
-    // The rows read by the last open, in file order; the in-memory table takes them over.
-    std::vector<TrackRecord> TakeRows() { return std::move(m_rows); }
-
-    // One line (without its line end) to a record by the log's field rules. Throws the line
-    // errors (too long, too many columns).
+    // The track rows read by the last open, in file order; the in-memory table takes them over.
+    std::vector<TrackRecord> TakeRows() { return std::move(m_trackRows); }
+    // One track log line (without its line end) to a record. Throws the line errors.
     static TrackRecord ParseLine(std::string_view line);
 
+    // --- Columns and field values ---
+    const std::vector<CsvColumn>& Columns() const { return m_columns; }
+    int FieldIndex(std::string_view name) const; // -1 when no field has that name
+    // The current record's value of a field (the edit buffer while editing); nothing when null.
+    std::optional<CsvValue> ReadFieldValue(std::string_view fieldName);
+    bool IsFieldPresent(std::string_view fieldName); // the text is not empty
+
+    // --- Cursor ---
+    int RowNumber() const; // fails when closed
+    void SetRowNumber(int n);
+    void BeforeFirstRow() { m_cursor = -1; }
+    void AfterLastRow() { m_cursor = -2; }
+    CsvGetResult FetchRow(CsvGetMode mode, bool report);
+    bool First();
+    bool Next();
+    bool Last();
+    bool Eof() const { return m_cursor == -2 || m_rows.empty(); }
+
+    // --- Editing ---
+    bool CanModifyCsv() const { return !ReadOnly && !m_trackLayout; }
+    CsvRow InitRow() const;
+    void Edit();   // the current row into the edit buffer
+    void Insert(); // a new empty record, inserted at the cursor when posted
+    void Append(); // a new empty record, added after the last row when posted
+    void Cancel();
+    void PostRow();
+    void Post() { PostRow(); }
+    // Writes a field of the record being edited or inserted; nothing gives an empty text.
+    void SetFieldData(std::string_view fieldName, const std::optional<CsvValue>& value);
+    // A record (or a new empty one) added as a row: at the cursor, or appended.
+    void InternalAddRecord(const CsvRow* record, bool append);
+    void DeleteRow();
+    // Quotes a text for a line; in backslash mode (EnquoteBackslash, or a text holding CR or LF)
+    // a backslash and a double quote are escaped with a backslash, which switches
+    // EnquoteBackslash on so that the text reads back.
+    std::string EnquoteText(std::string_view text);
+
+    // --- Keys and search ---
+    int CompareKeyColumn(const CsvColumn& column, const CsvRow* a, const CsvRow* b) const;
+    int InternalCompare(const CsvRow* a, const CsvRow* b) const;
+    int FindRowByKey(const CsvRow& record) const;
+    // Names split at "," (else ";"); one value per name. Makes the first matching row current.
+    bool LocateRow(std::string_view fieldNames, const std::vector<CsvValue>& values,
+                   const std::optional<CsvLocateOptions>& options = std::nullopt);
+
+    // --- Writing and string lists ---
+    void FlushCsvFile();
+    void BackupCsvFile(const std::string& fullName) const;
+    void SaveCsvToFile(const std::string& fileName);
+    void RowsToStrings(std::vector<std::string>& list);
+    void StringsToRows(const std::vector<std::string>& list);
+    void AppendStringsToRows(const std::vector<std::string>& list);
+    void AddLinesAsRows(const std::vector<std::string>& list);
+    std::string RowItemText(int row, int field) const;
+    std::string RowText(int row) const;
+    std::string RowAsString(int row) const { return RowText(row); }
+    std::string CurrentRowText() const { return RowText(m_cursor); }
+    std::string BuildHeaderRow() const;
+
 private:
-    void readFile(const std::string& fullName);
+    void openFile(const std::string& fullName, TJvCsvStream& stream);
+    void readRows(TJvCsvStream& stream);
+    void initFieldDefs();
+    void processHeaderRow();
+    void parseKeys();
+    void ensureMapped();
+    void addCsvLine(std::string_view line, int lineNumber);
+    void resetContent();
+    void setActive(CsvState state);
+    void checkTrackLayout() const;
+    std::string headerToWrite() const;
+    void writeRows(const std::string& fileName) const;
+    void requireEditing(const char* what) const;
+    const CsvRow* currentRecord() const;
+    CsvRow* currentRecord();
+    const CsvColumn& columnNamed(std::string_view name) const;
+    std::string fieldText(const CsvRow& row, int position) const;
+    std::optional<CsvValue> valueOf(CsvRow& row, const CsvColumn& column, bool fromStoredRow);
+    std::string textFor(const CsvColumn& column, const std::optional<CsvValue>& value);
+    void setRowItem(CsvRow& row, int index, std::string_view text) const;
+    [[noreturn]] void named(const std::string& message) const;
 
     std::string m_fileName;
     std::string m_creationFolder;
-    bool m_active = false;
-    int m_rowCount = 0;
-    std::vector<TrackRecord> m_rows;
+    std::string m_csvFieldDef;
+    char m_separator = ',';
+    char m_decimalSeparator = '.';
+    bool m_changed = false;
+    bool m_trackLayout = false;
+    bool m_defsFromHeader = false;
+    bool m_rowsLoaded = false;
+    bool m_inGetFieldHook = false;
+    CsvState m_state = CsvState::Inactive;
+    bool m_appending = false;
+    std::string m_headerLine; // the file's first line, or the first line of a string list
+    std::string m_headerText; // the header as mapped: names in column position order
+    std::vector<CsvColumn> m_columns;
+    std::vector<int> m_keyColumns;
+    std::string m_emptyRowText;
+    std::vector<CsvRow> m_rows;
+    std::vector<TrackRecord> m_trackRows;
+    int m_trackRowCount = 0;
+    int m_cursor = -1;
+    CsvRow m_buffer; // the record being edited or inserted
 };
 
 } // namespace corvanta

@@ -1,13 +1,20 @@
 #include "JvCsvParse.h"
 
-#include <charconv>
+#include "CheckedConvert.h"
+#include "NumberText.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace corvanta {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
@@ -66,6 +73,64 @@ int decimalMagnitude(std::string_view mantissa)
     return first < point ? static_cast<int>(point - first) - 1 : -static_cast<int>(first - point);
 }
 
+// Most number texts are a plain "[sign]digits[.digits]" of at most 15 digits, which the filter
+// keeps as they are. Such a mantissa and a power of ten up to 1e22 are exact doubles, so one
+// division gives the correctly rounded value, the same as the general reading below.
+bool plainDecimal(std::string_view text, char separator, double& value)
+{
+    constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '+' || text[0] == '-')
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (++digits > 15)
+                return false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == separator && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    const double v = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+// The log's own "yyyy/mm/dd hh:nn:ss" read in one step; nothing when the text has another shape,
+// which the general reading then takes.
+std::optional<TDateTime> fullDateTime(std::string_view t)
+{
+    if (t.size() != 19 || (t[4] != '/' && t[4] != '-') || (t[7] != '/' && t[7] != '-') ||
+        t[10] != ' ' || (t[13] != ':' && t[13] != '-') || (t[16] != ':' && t[16] != '-'))
+        return std::nullopt;
+    int v[6];
+    constexpr int kStarts[] = {0, 5, 8, 11, 14, 17};
+    for (int k = 0; k < 6; ++k) {
+        int value = 0;
+        for (int p = kStarts[k]; p < (k == 0 ? 4 : kStarts[k] + 2); ++p) {
+            if (!isDigit(t[static_cast<size_t>(p)]))
+                return std::nullopt;
+            value = value * 10 + (t[static_cast<size_t>(p)] - '0');
+        }
+        v[k] = value;
+    }
+    if (v[0] < 1900 || v[0] > 3999 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31 || v[3] > 23 ||
+        v[4] > 59 || v[5] > 59)
+        return 0.0;
+    return tryEncodeDateTime(v[0], v[1], v[2], v[3], v[4], v[5]).value_or(0);
+}
+
 constexpr DatePart kDateTimeParts[] = {
     {4, 1900, 3999, "/-"}, {2, 1, 12, "/-"}, {2, 1, 31, " "},
     {2, 0, 23, ":-"},      {2, 0, 59, ":-"}, {2, 0, 59, ""},
@@ -75,17 +140,7 @@ constexpr DatePart kTimeParts[] = {{2, 0, 23, ":-"}, {2, 0, 59, ":-"}, {2, 0, 59
 
 } // namespace
 
-std::string_view trimBlanks(std::string_view text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return text.substr(b, e - b);
-}
-
-std::string DequoteText(std::string_view text)
+std::string DequoteText(std::string_view text, bool backslash)
 {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return std::string(text);
@@ -93,11 +148,52 @@ std::string DequoteText(std::string_view text)
     out.reserve(text.size() - 2);
     const std::string_view inner = text.substr(1, text.size() - 2);
     for (size_t i = 0; i < inner.size(); ++i) {
-        out += inner[i];
-        if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
+        const char c = inner[i];
+        if (backslash) {
+            if (c == '\\' && i + 1 < inner.size()) {
+                const char next = inner[++i];
+                out += next == 'n'   ? '\n'
+                       : next == 'r' ? '\r'
+                       : next == 's' ? ' '
+                       : next == 't' ? '\t'
+                                     : next;
+            } else {
+                out += c;
+            }
+            continue;
+        }
+        out += c;
+        if (c == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
             ++i;
     }
     return out;
+}
+
+void throwNamedCsvError(const std::string& fileName, const std::string& message)
+{
+    throw EJvCsvDataSetError(fileName + ": " + message);
+}
+
+void throwTooManyColumns()
+{
+    throw ERangeError("JvCsvData - Internal Limit of MAXCOLUMNS (" +
+                      std::to_string(kMaxCsvColumns) + ") reached. CSV Data has too many columns");
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void throwLineTooLong(std::string_view line)
+{
+    throw EJvCsvDataSetError("CSV string is too long: " + std::string(line.substr(0, 40)) + "...");
 }
 
 bool TryFilteredTextToFloat(std::string_view text, double& value, char separator)
@@ -108,6 +204,8 @@ bool TryFilteredTextToFloat(std::string_view text, double& value, char separator
         separator = '.';
     if (text.find('.') != std::string_view::npos && text.find(separator) == std::string_view::npos)
         separator = '.';
+    if (plainDecimal(text, separator, value))
+        return true;
 
     // The kept characters, normalised for the reader: "." as separator. Two more for the zeros
     // that complete a trailing "-" or separator.
@@ -178,8 +276,8 @@ bool TryFilteredTextToFloat(std::string_view text, double& value, char separator
         withExponent = std::string(mantissa) + 'e' + std::to_string(exponent);
         r = std::from_chars(withExponent.data(), withExponent.data() + withExponent.size(), v);
     }
-    const char* expectedEnd =
-        withExponent.empty() ? mantissa.data() + mantissa.size() : withExponent.data() + withExponent.size();
+    const char* expectedEnd = withExponent.empty() ? mantissa.data() + mantissa.size()
+                                                   : withExponent.data() + withExponent.size();
     if (r.ec == std::errc::result_out_of_range) {
         // Too small rounds to zero; too large does not convert.
         if (decimalMagnitude(mantissa) + exponent > 0)
@@ -218,7 +316,8 @@ std::optional<int32_t> TryStrToInt(std::string_view text)
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hex = true;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hex = true;
         i += 2;
     }
@@ -242,6 +341,8 @@ std::optional<int32_t> TryStrToInt(std::string_view text)
 
 TDateTime ParseCsvDateTime(std::string_view text)
 {
+    if (const auto v = fullDateTime(text))
+        return *v;
     int v[6];
     if (!readParts(text, kDateTimeParts, 6, 2, v))
         return 0;
@@ -282,6 +383,41 @@ TDateTime HexTimeToDateTime(std::string_view text, int32_t correction)
     if (sum <= 0)
         return 0;
     return encodeDateTime(1970, 1, 1) + static_cast<double>(sum) / kSecondsPerDay;
+}
+
+std::string CsvFloatToStr(double value, char decimalSeparator)
+{
+    std::string text = floatToStr(value);
+    std::replace(text.begin(), text.end(), '.', decimalSeparator);
+    return text;
+}
+
+std::string FormatCsvDate(TDateTime value)
+{
+    return formatDateTime("yyyy-mm-dd", value);
+}
+std::string FormatCsvTime(TDateTime value)
+{
+    return formatDateTime("hh:nn:ss", value);
+}
+std::string FormatCsvDateTime(TDateTime value)
+{
+    return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
+}
+
+std::optional<std::string> DateTimeToHexTime(TDateTime value, int32_t correction)
+{
+    const long double seconds = std::floor(
+        (static_cast<long double>(value) - encodeDateTime(1970, 1, 1)) * kSecondsPerDay + 0.0005L);
+    const auto whole = checkedTrunc<int64_t>(seconds);
+    if (!whole)
+        return std::nullopt;
+    const auto corrected = checkedTrunc<int32_t>(static_cast<long double>(*whole - correction));
+    if (!corrected)
+        return std::nullopt;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(*corrected));
+    return std::string(text);
 }
 
 } // namespace corvanta

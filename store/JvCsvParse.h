@@ -3,6 +3,8 @@
 // bad text: a text that does not convert gives no value.
 #include "DateTime.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -17,11 +19,89 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Blanks and tabs off both ends.
-std::string_view trimBlanks(std::string_view text);
+// The data set's own errors; the named ones carry "file: " in front of the message.
+class EDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EJvCsvDataSetError : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+// A duplicate key refused by a post.
+class EJvCsvKeyError : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+// Too many columns in a line or in the field definitions.
+class ERangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// An existing file that cannot be opened.
+class EFOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
-// Drops the enclosing double quotes; inside, two double quotes stand for one.
-std::string DequoteText(std::string_view text);
+constexpr size_t kCsvReadBlock = 8192;
+constexpr size_t kMaxCsvLine = 16382; // characters; one more fails
+constexpr int kMaxCsvColumns = 120;
+constexpr size_t kCsvRowCapacity = 2048; // characters of a line that a row keeps
+
+// The named form of a data set error: "file: message".
+[[noreturn]] void throwNamedCsvError(const std::string& fileName, const std::string& message);
+
+// "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"
+[[noreturn]] void throwTooManyColumns();
+
+// Names compare without case (ASCII letters).
+bool SameTextNoCase(std::string_view a, std::string_view b);
+
+// The text without its trailing CR and LF characters.
+inline std::string_view WithoutLineEnds(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "CSV string is too long: <first 40 characters>..."
+[[noreturn]] void throwLineTooLong(std::string_view line);
+
+// Field starts of one line: field 0 at 0, field i after the i-th separator outside quotes.
+struct CsvFieldStarts {
+    std::array<uint16_t, kMaxCsvColumns + 1> start;
+    int count = 0;
+};
+
+// Finds the field starts of a line (at most kMaxCsvLine characters). Inside double quotes, two
+// double quotes stand for one and, with backslash escapes, a backslash escapes the next
+// character. Throws ERangeError at the 120th separator outside quotes.
+// Inline: the track log's load calls both for every line with a fixed separator.
+inline void SplitCsvLine(std::string_view line, char separator, bool backslash,
+                         CsvFieldStarts& fields);
+
+// The trimmed text of field i of a split line; empty when the line has fewer fields. A field
+// that starts or ends past the end of the text (a row keeps only its first 2048 characters) is
+// cut there.
+inline std::string_view CsvFieldText(std::string_view line, const CsvFieldStarts& fields, int i);
+
+// Blanks and tabs off both ends.
+inline std::string_view trimBlanks(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    return text.substr(b, e - b);
+}
+
+// Drops the enclosing double quotes; inside, two double quotes stand for one. With backslash
+// escapes instead a backslash escapes the next character, "\n", "\r", "\s" and "\t" standing for
+// LF, CR, a blank and a tab. A text without enclosing quotes is returned as it is.
+std::string DequoteText(std::string_view text, bool backslash = false);
 
 // Keeps only signs, digits, "E", "e" and the decimal separator, then reads what is left as a
 // complete number. separator ' ' means ".".
@@ -39,5 +119,54 @@ TDateTime ParseCsvDateTime(std::string_view text);
 TDateTime ParseCsvDate(std::string_view text); // 0 when the text fails
 TDateTime ParseCsvTime(std::string_view text); // -1 when the text fails
 TDateTime HexTimeToDateTime(std::string_view text, int32_t correction);
+
+// Field values as the data set writes them.
+std::string CsvFloatToStr(double value, char decimalSeparator); // up to 15 significant digits
+std::string FormatCsvDate(TDateTime value);                     // "yyyy-mm-dd"
+std::string FormatCsvTime(TDateTime value);                     // "hh:nn:ss"
+std::string FormatCsvDateTime(TDateTime value);                 // "yyyy-mm-dd hh:nn:ss"
+// Eight hexadecimal digits of the whole seconds since 1970-01-01 00:00:00 less correction;
+// nothing when they do not fit a signed 32-bit number.
+std::optional<std::string> DateTimeToHexTime(TDateTime value, int32_t correction);
+
+inline void SplitCsvLine(std::string_view line, char separator, bool backslash,
+                         CsvFieldStarts& fields)
+{
+    fields.start[0] = 0;
+    fields.count = 1;
+    bool inQuotes = false, escaped = false;
+    const size_t n = line.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        if (escaped) {
+            escaped = false;
+            continue;
+        }
+        if (inQuotes &&
+            ((backslash && c == '\\') || (c == '"' && i + 1 < n && line[i + 1] == '"'))) {
+            escaped = true;
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == separator && !inQuotes) {
+            if (fields.count == kMaxCsvColumns)
+                throwTooManyColumns();
+            fields.start[static_cast<size_t>(fields.count++)] = static_cast<uint16_t>(i + 1);
+        }
+    }
+}
+
+inline std::string_view CsvFieldText(std::string_view line, const CsvFieldStarts& fields, int i)
+{
+    if (i >= fields.count)
+        return {};
+    const size_t b = std::min<size_t>(fields.start[static_cast<size_t>(i)], line.size());
+    const size_t e =
+        i + 1 < fields.count
+            ? std::min<size_t>(fields.start[static_cast<size_t>(i) + 1] - 1u, line.size())
+            : line.size();
+    return trimBlanks(line.substr(b, e - std::min(b, e)));
+}
 
 } // namespace corvanta

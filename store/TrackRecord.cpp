@@ -7,8 +7,8 @@
 namespace corvanta {
 
 const char* const kTrackFieldNames[TrackFieldCount] = {
-    "GPS_DATETIME", "LONGITUDE", "EW",   "LATITUDE", "NS",       "ALTITUDE",
-    "SPEED",        "MODE",      "JOURNEY_INDEX", "PATH", "FILENAME", "RESERVED"};
+    "GPS_DATETIME", "LONGITUDE",     "EW",   "LATITUDE", "NS",      "ALTITUDE", "SPEED",
+    "MODE",         "JOURNEY_INDEX", "PATH", "FILENAME", "RESERVED"};
 
 namespace {
 
@@ -18,24 +18,55 @@ const std::string& emptyText()
     return empty;
 }
 
-void setShort(char (&slot)[5], std::string_view v)
+// The length of the well-formed UTF-8 sequence at the start of text, 0 when there is none.
+size_t utf8SequenceLength(std::string_view text)
 {
-    const std::string_view c = leftChars(v, 1);
-    std::memset(slot, 0, sizeof slot);
-    std::memcpy(slot, c.data(), std::min(c.size(), sizeof slot - 1));
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    return length;
 }
 
 } // namespace
 
+void TrackRecord::setShort(ShortText& slot, std::string_view v)
+{
+    const std::string_view c = leftChars(v, 1);
+    slot = {};
+    std::memcpy(slot.bytes, c.data(), c.size());
+    slot.size = static_cast<uint8_t>(c.size());
+}
+
 std::string_view leftChars(std::string_view text, size_t n)
 {
     size_t pos = 0;
-    for (size_t count = 0; pos < text.size() && count < n; ++count) {
-        ++pos;
-        // Continuation bytes belong to the character before them.
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
+    for (size_t count = 0; pos < text.size() && count < n; ++count)
+        pos += std::max<size_t>(1, utf8SequenceLength(text.substr(pos)));
     return text.substr(0, pos);
 }
 
@@ -47,11 +78,11 @@ TrackRecord::TrackRecord(const TrackRecord& other)
     , m_altitude(other.m_altitude)
     , m_mode(other.m_mode)
     , m_journeyIndex(other.m_journeyIndex)
+    , m_ew(other.m_ew)
+    , m_ns(other.m_ns)
     , m_nulls(other.m_nulls)
     , m_texts(other.m_texts ? std::make_unique<LongTexts>(*other.m_texts) : nullptr)
 {
-    std::memcpy(m_ew, other.m_ew, sizeof m_ew);
-    std::memcpy(m_ns, other.m_ns, sizeof m_ns);
 }
 
 TrackRecord& TrackRecord::operator=(const TrackRecord& other)
@@ -67,9 +98,9 @@ bool TrackRecord::isNull(TrackField field) const
 {
     switch (field) {
     case EW:
-        return m_ew[0] == 0;
+        return m_ew.size == 0;
     case NS:
-        return m_ns[0] == 0;
+        return m_ns.size == 0;
     case PATH:
         return path().empty();
     case FILENAME:
@@ -126,12 +157,27 @@ void TrackRecord::setNull(TrackField field)
     m_nulls = static_cast<uint16_t>(m_nulls | (1u << field));
 }
 
-const std::string& TrackRecord::path() const { return m_texts ? m_texts->path : emptyText(); }
-const std::string& TrackRecord::fileName() const { return m_texts ? m_texts->fileName : emptyText(); }
-const std::string& TrackRecord::reserved() const { return m_texts ? m_texts->reserved : emptyText(); }
+const std::string& TrackRecord::path() const
+{
+    return m_texts ? m_texts->path : emptyText();
+}
+const std::string& TrackRecord::fileName() const
+{
+    return m_texts ? m_texts->fileName : emptyText();
+}
+const std::string& TrackRecord::reserved() const
+{
+    return m_texts ? m_texts->reserved : emptyText();
+}
 
-void TrackRecord::setEw(std::string_view v) { setShort(m_ew, v); }
-void TrackRecord::setNs(std::string_view v) { setShort(m_ns, v); }
+void TrackRecord::setEw(std::string_view v)
+{
+    setShort(m_ew, v);
+}
+void TrackRecord::setNs(std::string_view v)
+{
+    setShort(m_ns, v);
+}
 
 std::string& TrackRecord::longText(int which)
 {

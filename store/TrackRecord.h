@@ -50,8 +50,8 @@ public:
     int32_t altitude() const { return m_altitude; }
     int32_t mode() const { return m_mode; }
     int32_t journeyIndex() const { return m_journeyIndex; }
-    std::string_view ew() const { return m_ew; }
-    std::string_view ns() const { return m_ns; }
+    std::string_view ew() const { return {m_ew.bytes, m_ew.size}; }
+    std::string_view ns() const { return {m_ns.bytes, m_ns.size}; }
     const std::string& path() const;
     const std::string& fileName() const;
     const std::string& reserved() const;
@@ -82,16 +82,24 @@ private:
         m_nulls = static_cast<uint16_t>(m_nulls & ~(1u << f));
     }
     std::string& longText(int which);
+    struct ShortText;
+    static void setShort(ShortText& slot, std::string_view v);
 
     double m_dateTime = 0, m_longitude = 0, m_latitude = 0, m_speed = 0;
     int32_t m_altitude = 0, m_mode = 0, m_journeyIndex = 0;
-    char m_ew[5] = {}, m_ns[5] = {}; // one character, up to four bytes of UTF-8
+    // One character: up to four bytes of UTF-8, or one byte of anything else (a NUL included).
+    struct ShortText {
+        char bytes[4] = {};
+        uint8_t size = 0;
+    };
+    ShortText m_ew, m_ns;
     uint16_t m_nulls = (1u << GPS_DATETIME) | (1u << LONGITUDE) | (1u << LATITUDE) |
                        (1u << ALTITUDE) | (1u << SPEED) | (1u << MODE) | (1u << JOURNEY_INDEX);
     std::unique_ptr<LongTexts> m_texts;
 };
 
-// The first n characters (code points) of a UTF-8 text.
+// The first n characters of a text: a well-formed UTF-8 sequence is one character, and so is
+// every byte that is not part of one.
 std::string_view leftChars(std::string_view text, size_t n);
 
 } // namespace corvanta

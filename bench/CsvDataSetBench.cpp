@@ -1,0 +1,112 @@
+// The CSV data set on a million rows, each beside its floor:
+//   saving all rows         vs  the same bytes through a plain buffered write
+//   LocateRow on one field  vs  a plain loop comparing that field's texts
+#include "JvCsvData.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace corvanta;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+const std::vector<std::string>& lines()
+{
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v{"ID,NAME,PRICE,NOTE"};
+        v.reserve(kRows + 1);
+        for (int i = 0; i < kRows; ++i)
+            v.push_back(std::to_string(i) + ",name" + std::to_string(i) + "," +
+                        std::to_string(i % 1000) + ".25,\"a note, quoted\"");
+        return v;
+    }();
+    return all;
+}
+
+TJvCsvDataSet& dataSet()
+{
+    static std::unique_ptr<TJvCsvDataSet> ds = [] {
+        auto d = std::make_unique<TJvCsvDataSet>();
+        d->SetCsvFieldDef("ID:%,NAME:$20,PRICE:&,NOTE:$40");
+        d->LoadsFromFile = false;
+        d->StringsToRows(lines());
+        d->Open();
+        return d;
+    }();
+    return *ds;
+}
+
+std::string outputName()
+{
+    return "/tmp/corvanta-csv-bench-" + std::to_string(::getpid()) + ".csv";
+}
+
+void BM_SaveCsvToFile(benchmark::State& state)
+{
+    TJvCsvDataSet& ds = dataSet();
+    const std::string name = outputName();
+    for (auto _ : state)
+        ds.SaveCsvToFile(name);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(name));
+    std::remove(name.c_str());
+}
+
+void BM_FloorBufferedWrite(benchmark::State& state)
+{
+    const std::string name = outputName();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        for (const std::string& line : lines()) {
+            fwrite_unlocked(line.data(), 1, line.size(), f);
+            fwrite_unlocked("\r\n", 1, 2, f);
+        }
+        if (std::fclose(f) != 0)
+            state.SkipWithError("write failed");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(name));
+    std::remove(name.c_str());
+}
+
+// The last row's name: every row is compared.
+const std::string kWanted = "name" + std::to_string(kRows - 1);
+
+void BM_LocateRow(benchmark::State& state)
+{
+    TJvCsvDataSet& ds = dataSet();
+    const std::vector<CsvValue> values{kWanted};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ds.LocateRow("NAME", values));
+}
+
+void BM_FloorCompareFieldTexts(benchmark::State& state)
+{
+    const std::vector<std::string>& all = lines();
+    for (auto _ : state) {
+        size_t found = 0;
+        for (size_t i = 1; i < all.size(); ++i) {
+            const std::string_view line = all[i];
+            const size_t b = line.find(',') + 1;
+            const size_t e = line.find(',', b);
+            if (line.substr(b, e - b) == kWanted) {
+                found = i;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveCsvToFile)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LocateRow)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FloorCompareFieldTexts)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_MAIN();

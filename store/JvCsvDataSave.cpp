@@ -1,0 +1,173 @@
+// The CSV data set's writing: back to its file with rotating backups, to another file, and the
+// exchange of rows with string lists.
+#include "JvCsvData.h"
+
+#include "CurrentFolder.h"
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvanta {
+namespace {
+
+void appendLine(std::string& out, std::string_view line)
+{
+    out.append(WithoutLineEnds(line));
+    out.append("\r\n");
+}
+
+// The bytes of a regular file, for its backup copy.
+std::string readRegularFile(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = fd < 0 ? errno : EINVAL;
+        if (fd >= 0)
+            ::close(fd);
+        throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(error));
+    }
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw EFOpenError("Cannot read file \"" + name + "\". " + std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+std::string TJvCsvDataSet::headerToWrite() const
+{
+    // The header names the columns in the order the rows hold them.
+    if (ExtendedHeaderInfo && !m_csvFieldDef.empty())
+        return m_csvFieldDef;
+    return m_headerText.empty() ? BuildHeaderRow() : m_headerText;
+}
+
+void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
+{
+    namespace fs = std::filesystem;
+    const int count = AutoBackupCount < 10 ? 10 : AutoBackupCount;
+    const fs::path file(fullName);
+    const fs::path folder = file.parent_path() / "Backup";
+    fs::create_directories(folder);
+    const auto backup = [&](int n) {
+        return (folder / (file.filename().string() + "." + std::to_string(n) + ".bak")).string();
+    };
+    int use = 1, drop = 2 % count;
+    for (int n = 0; n < count; ++n)
+        if (!fs::exists(backup(n))) {
+            use = n;
+            drop = (n + 1) % count;
+            break;
+        }
+    writeWholeFile(backup(use), readRegularFile(fullName), OutputFile::Mode::Replace);
+    std::error_code ec;
+    fs::remove(backup(drop), ec);
+}
+
+void TJvCsvDataSet::writeRows(const std::string& fileName) const
+{
+    OutputFile file(fileName, OutputFile::Mode::Replace);
+    std::ostream& out = file.stream();
+    std::string chunk;
+    const auto put = [&](std::string_view line) {
+        appendLine(chunk, line);
+        if (chunk.size() >= 1 << 20) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
+    };
+    if (HasHeaderRow)
+        put(headerToWrite());
+    for (const CsvRow& row : m_rows)
+        put(row.text);
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    file.commit();
+}
+
+void TJvCsvDataSet::FlushCsvFile()
+{
+    if (!m_changed || !SavesChanges)
+        return;
+    if (m_fileName.empty())
+        throw EJvCsvDataSetError("TableName not specified");
+    const std::string fullName = GetFileName();
+    if (AutoBackupCount > 0 && std::filesystem::exists(fullName))
+        BackupCsvFile(fullName);
+    writeRows(fullName);
+    m_changed = false;
+}
+
+void TJvCsvDataSet::SaveCsvToFile(const std::string& fileName)
+{
+    // The lines of RowsToStrings, written without copying them first.
+    const std::filesystem::path target(CurrentFolder::resolve(fileName));
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path());
+    writeRows(target.string());
+}
+
+void TJvCsvDataSet::RowsToStrings(std::vector<std::string>& list)
+{
+    list.clear();
+    list.reserve(m_rows.size() + 1);
+    if (HasHeaderRow)
+        list.push_back(headerToWrite());
+    for (const CsvRow& row : m_rows)
+        list.push_back(row.text);
+}
+
+void TJvCsvDataSet::StringsToRows(const std::vector<std::string>& list)
+{
+    Close();
+    m_rows.clear();
+    if (HasHeaderRow && !list.empty())
+        m_headerLine = list[0];
+    AddLinesAsRows(list);
+}
+
+void TJvCsvDataSet::AppendStringsToRows(const std::vector<std::string>& list)
+{
+    if (HasHeaderRow && !list.empty()) {
+        m_headerLine = list[0];
+        m_headerText.clear(); // mapped again from the new header
+        if (Active() && !ExtendedHeaderInfo) {
+            m_headerText = m_headerLine;
+            processHeaderRow();
+        }
+    }
+    AddLinesAsRows(list);
+    if (Active())
+        Last();
+}
+
+void TJvCsvDataSet::AddLinesAsRows(const std::vector<std::string>& list)
+{
+    for (size_t i = HasHeaderRow ? 1 : 0; i < list.size(); ++i) {
+        const std::string_view line = WithoutLineEnds(list[i]);
+        if (!line.empty())
+            addCsvLine(line, static_cast<int>(i));
+    }
+    if (Active())
+        First();
+}
+
+} // namespace corvanta
