@@ -11,8 +11,10 @@ FUZZ_SMOKE_SECONDS ?= 30
 FUZZ_SECONDS ?= 600
 
 # Any sanitizer report ends the program with an error, so the test that ran it fails.
+# Leaks inside the system libraries Qt WebEngine brings are listed in tests/lsan-suppressions.txt.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt
 
 .PHONY: deps configure build test unit-test sanitize-test fuzz-build fuzz-smoke fuzz run bench clean
 
