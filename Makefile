@@ -1,9 +1,22 @@
-# make test: install what is missing, configure, build everything, run every test.
+# make test: install what is missing, configure, build everything, run every test; then the same
+#            suite once more built with AddressSanitizer and UBSan (build-asan), and each fuzz
+#            target for FUZZ_SMOKE_SECONDS from its seed corpus (build-fuzz, clang).
+# make fuzz: the fuzz targets for FUZZ_SECONDS each.
 # make run:  the same build, then start the program in a prepared work folder.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+FUZZ_SMOKE_SECONDS ?= 30
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build test run bench clean
+# Any sanitizer report ends the program with an error, so the test that ran it fails.
+# Leaks inside the system libraries Qt WebEngine brings are listed in tests/lsan-suppressions.txt.
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt
+
+.PHONY: deps configure build test unit-test sanitize-test fuzz-build fuzz-smoke fuzz run bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -14,8 +27,27 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: unit-test sanitize-test fuzz-smoke
+
+unit-test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize-test: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_SANITIZE=ON \
+		-DCORVANTA_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTA_FUZZ=ON \
+		-DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz-smoke: fuzz-build
+	./scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
+
+fuzz: fuzz-build
+	./scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 run: build
 	./scripts/run-demo.sh $(BUILD)
@@ -24,4 +56,4 @@ bench: build
 	./scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

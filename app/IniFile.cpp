@@ -16,6 +16,14 @@ QString fromCodePage(const QByteArray& bytes, int codePage)
         return QString::fromLatin1(bytes);
     QByteArray out;
     char buffer[4096];
+    // Code pages with combining marks (1255, 1258) hold a letter back until they see the next
+    // byte: this hands over a held letter and starts afresh.
+    const auto flush = [&] {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, outPtr - buffer);
+    };
     char* in = const_cast<char*>(bytes.constData());
     size_t inLeft = static_cast<size_t>(bytes.size());
     while (inLeft > 0) {
@@ -24,12 +32,13 @@ QString fromCodePage(const QByteArray& bytes, int codePage)
         const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, outPtr - buffer);
         if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+            flush();
             out.append("\xEF\xBF\xBD"); // a byte the code page does not define
             ++in;
             --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    flush();
     iconv_close(cd);
     return QString::fromUtf8(out);
 }

@@ -101,6 +101,10 @@ TFrmMain::~TFrmMain()
         dmTervin->JvThread1.join();
         dmTervin->Photos = nullptr;
     }
+    // A KMZ run this window started (its progress dialog cancelled) ends before the window and
+    // then the data module go.
+    if (dmTervin)
+        dmTervin->JvThread2.join();
     // The table outlives the grid in tests and at exit; it must not call a model that is gone.
     m_gridModel->setTable(nullptr);
 }

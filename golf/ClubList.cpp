@@ -1,12 +1,12 @@
 #include "ClubList.h"
 
-#include "CsvText.h"
 #include "FileErrors.h"
+#include "TextLines.h"
 
 namespace corvanta::golf {
 
 std::vector<std::string> loadClubList(const std::string& fileName) {
-    return splitLines(readWholeFile(fileName));
+    return readTextLines(fileName, MaxClubs);
 }
 
 std::string clubFilePath(const std::string& appPath, int position) {

@@ -8,8 +8,11 @@ namespace corvanta::golf {
 
 inline constexpr const char* ClubListFileName = "List.clubs";
 
-// One club per line, empty lines included; a line break at the end adds no club. Throws
-// FileError when the file cannot be read.
+// The logger numbers clubs with a signed byte, so a list serves clubs 1 to 127 at the most.
+inline constexpr size_t MaxClubs = 127;
+
+// One club per line, empty lines included, up to MaxClubs; a line break at the end adds no
+// club. Throws FileError when the file cannot be read.
 std::vector<std::string> loadClubList(const std::string& fileName);
 // The club file of the club at this position of the list (0 for the first line).
 std::string clubFilePath(const std::string& appPath, int position);

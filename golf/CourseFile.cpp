@@ -2,9 +2,11 @@
 
 #include "CsvText.h"
 #include "FileErrors.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace corvanta::golf {
@@ -46,42 +48,50 @@ char findSeparator(const std::string& l1, const std::string& l2, Count count) {
     return found;
 }
 
-void putField(CourseGrid& grid, int& column, int row, const std::string& text) {
-    if (column >= grid.columnCount())
-        grid.setColumnCount(column + 1);
-    grid.setCell(column, row, DecodeCellLineBreaks(text));
+// Writes a field into the row's next column; past the column limit (when there is one) the
+// field is dropped, so that a line of a million separators costs no million columns.
+void putField(CourseGrid& grid, int& column, int row, int columnLimit, std::string_view text) {
+    if (columnLimit <= 0 || column < columnLimit) {
+        if (column >= grid.columnCount())
+            grid.setColumnCount(column + 1);
+        grid.setCell(column, row, DecodeCellLineBreaks(UndoubleQuotes(std::string(text))));
+    }
     ++column;
 }
 
-void readLine(CourseGrid& grid, std::string rest, int row, char sep) {
+// One pass over the line: the rest of it is the text from pos on, never copied.
+void readLine(CourseGrid& grid, std::string_view line, int row, char sep, int columnLimit) {
     int column = grid.saveFixedCells ? 0 : FixedColumns;
+    const auto full = [&] { return columnLimit > 0 && column >= columnLimit; };
+    size_t pos = 0;
     if (sep != 0) {
-        while (rest.find(sep) != std::string::npos) {
-            std::string field;
-            if (rest[0] == '"') {
-                rest.erase(0, 1);
-                const int close = ClosingQuotePos(rest, '"');
+        for (size_t next = line.find(sep, pos); next != std::string_view::npos && !full();
+             next = line.find(sep, pos)) {
+            if (line[pos] == '"') {
+                ++pos;
+                const int close = ClosingQuotePos(line.substr(pos), '"');
+                std::string_view field;
                 if (close > 0) {
-                    field = UndoubleQuotes(rest.substr(0, static_cast<size_t>(close) - 1));
-                    rest.erase(0, static_cast<size_t>(close));
+                    field = line.substr(pos, static_cast<size_t>(close) - 1);
+                    pos += static_cast<size_t>(close);
                 }
-                const size_t next = rest.find(sep);
-                if (next != std::string::npos)
-                    rest.erase(0, next + 1);
+                putField(grid, column, row, columnLimit, field);
+                const size_t after = line.find(sep, pos);
+                if (after != std::string_view::npos)
+                    pos = after + 1;
             } else {
-                const size_t next = rest.find(sep);
-                field = UndoubleQuotes(rest.substr(0, next));
-                rest.erase(0, next + 1);
+                putField(grid, column, row, columnLimit, line.substr(pos, next - pos));
+                pos = next + 1;
             }
-            putField(grid, column, row, field);
         }
     }
-    if (!rest.empty()) {
+    std::string_view rest = line.substr(pos);
+    if (!rest.empty() && !full()) {
         if (rest.front() == '"')
-            rest.erase(0, 1);
+            rest.remove_prefix(1);
         if (!rest.empty() && rest.back() == '"')
-            rest.pop_back();
-        putField(grid, column, row, UndoubleQuotes(rest));
+            rest.remove_suffix(1);
+        putField(grid, column, row, columnLimit, rest);
     }
 }
 
@@ -124,8 +134,9 @@ char detectSeparator(const std::string& line1, const std::string& line2) {
     return found;
 }
 
-void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit) {
-    const std::vector<std::string> lines = splitLines(readWholeFile(fileName));
+void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit, int columnLimit) {
+    const std::vector<std::string> lines =
+        readTextLines(fileName, lineLimit > 0 ? static_cast<size_t>(lineLimit) : 0);
     const char sep =
         lines.empty() ? 0 : detectSeparator(lines[0], lines.size() > 1 ? lines[1] : "");
     const int firstRow = grid.saveFixedCells ? 0 : FixedRows;
@@ -136,7 +147,7 @@ void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit) {
         const int row = firstRow + taken;
         if (row >= grid.rowCount())
             grid.setRowCount(row + 1000);
-        readLine(grid, line, row, sep);
+        readLine(grid, line, row, sep, columnLimit);
         ++taken;
     }
     grid.setRowCount(firstRow + taken);
@@ -144,7 +155,8 @@ void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit) {
 
 bool LoadGolfFile(CourseGrid& grid, const std::string& fileName) {
     try {
-        ReadGridCSV(grid, fileName, CourseFileLines);
+        // Fields past the last column would be dropped below; they are not kept meanwhile.
+        ReadGridCSV(grid, fileName, CourseFileLines, GridColumns);
     } catch (const std::exception&) {
         return false;
     }

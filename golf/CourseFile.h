@@ -15,8 +15,9 @@ void WriteGridCSV(const CourseGrid& grid, const std::string& fileName);
 std::string gridCsvText(const CourseGrid& grid);
 
 // Reads at most lineLimit lines (no limit when <= 0) into the grid from its first editable
-// cell on. Throws FileError, leaving the grid untouched, when the file cannot be read.
-void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit);
+// cell on; fields that would land at columnLimit or beyond are dropped (no limit when <= 0).
+// Throws FileError, leaving the grid untouched, when the file cannot be read.
+void ReadGridCSV(CourseGrid& grid, const std::string& fileName, int lineLimit, int columnLimit = 0);
 // The separator the reader would use for these two first lines; 0 for none.
 char detectSeparator(const std::string& line1, const std::string& line2);
 

@@ -67,7 +67,7 @@ int FirstCharPos(const std::string& text, char ch) {
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-int ClosingQuotePos(const std::string& text, char ch) {
+int ClosingQuotePos(std::string_view text, char ch) {
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != ch) {
@@ -85,35 +85,19 @@ int ClosingQuotePos(const std::string& text, char ch) {
 }
 
 int CountOddQuoteRuns(const std::string& text, char ch) {
+    // Each search goes on after the run it found: one pass over the text.
     int count = 0;
-    std::string rest = text;
-    for (int p = ClosingQuotePos(rest, ch); p > 0; p = ClosingQuotePos(rest, ch)) {
+    size_t from = 0;
+    for (int p = ClosingQuotePos(std::string_view(text).substr(from), ch); p > 0;
+         p = ClosingQuotePos(std::string_view(text).substr(from), ch)) {
         ++count;
-        rest.erase(0, static_cast<size_t>(p));
+        from += static_cast<size_t>(p);
     }
     return count;
 }
 
 int CountCharOccurrences(const std::string& text, char ch) {
     return static_cast<int>(std::count(text.begin(), text.end(), ch));
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
 }
 
 } // namespace corvanta::golf

@@ -1,7 +1,7 @@
 #pragma once
 // Text routines of the course file writer and reader. Positions count from 1, 0 meaning none.
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace corvanta::golf {
 
@@ -15,11 +15,8 @@ int CellLineCount(const std::string& text);
 int FirstCharPos(const std::string& text, char ch);
 // The last character of the first run of ch whose length is odd; a run ending the text counts
 // whatever its length.
-int ClosingQuotePos(const std::string& text, char ch);
+int ClosingQuotePos(std::string_view text, char ch);
 int CountOddQuoteRuns(const std::string& text, char ch);
 int CountCharOccurrences(const std::string& text, char ch);
-
-// Lines ending at CR LF, a lone CR or a lone LF; the last line needs no line end.
-std::vector<std::string> splitLines(const std::string& text);
 
 } // namespace corvanta::golf

@@ -53,6 +53,12 @@ TFrmGolf::TFrmGolf(QWidget* parent)
 TFrmGolf::~TFrmGolf() {
     if (m_transfer)
         m_transfer->abort();
+    // The grid's view and model are children, destroyed only after m_grid; a view that still
+    // shows (or an editor that commits as it goes) would read and write the gone grid.
+    delete advstrngrdGolf;
+    advstrngrdGolf = nullptr;
+    delete m_model;
+    m_model = nullptr;
 }
 
 void TFrmGolf::buildControls() {

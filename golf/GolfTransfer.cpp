@@ -75,7 +75,9 @@ void GolfTransfer::onReadyRead() {
 }
 
 void GolfTransfer::onReply(const QByteArray& line) {
-    if (line == Ok) {
+    // A noise byte on the line before a reply (a lone LF, a NUL) shares its line: the reply is
+    // what the line ends with.
+    if (line.endsWith(Ok)) {
         m_tickTimer.stop();
         m_silenceTimer.start();
         m_locked = true;
@@ -86,7 +88,7 @@ void GolfTransfer::onReply(const QByteArray& line) {
             emit statusText(QStringLiteral("Transfering.."));
             startSending();
         }
-    } else if (line == Finish) {
+    } else if (line.endsWith(Finish)) {
         m_silenceTimer.start();
         if (TransferState == 4) {
             TransferState = 5;

@@ -1,5 +1,7 @@
 #include "DateTime.h"
 
+#include "CheckedConvert.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,10 @@
 namespace corvanta {
 namespace {
 
-constexpr bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+constexpr bool isLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 constexpr int daysInMonth(int year, int month)
 {
@@ -63,7 +68,8 @@ std::optional<TDateTime> tryEncodeDateTime(int year, int month, int day, int hou
         second < 0 || second > 59 || msec < 0 || msec > 999)
         return std::nullopt;
     const double date = static_cast<double>(dayNumber(year, month, day) - kDelta);
-    const double time = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / kMSecsPerDay;
+    const double time =
+        (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / kMSecsPerDay;
     // Before 1899-12-30 the time of day still counts forwards from the date's midnight.
     return date < 0 ? date - time : date + time;
 }
@@ -75,15 +81,48 @@ TDateTime encodeDateTime(int year, int month, int day, int hour, int minute, int
     throw std::invalid_argument("Invalid argument to date encode");
 }
 
+namespace {
+
+// The calendar's range: 0001-01-01 00:00 to 9999-12-31 23:59:59.999.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDayEnd = 2958466.0;
+
+// A point on a straight time line (days since 1899-12-30 00:00, the fraction always forwards):
+// a value before that date has its time of day as an absolute fraction, so adding to it
+// directly would move the time of day the wrong way.
+double toTimeLine(TDateTime value)
+{
+    const double whole = std::trunc(value);
+    return whole + std::fabs(value - whole);
+}
+
+TDateTime fromTimeLine(double line)
+{
+    const double whole = std::floor(line);
+    const double fraction = line - whole;
+    return whole < 0 ? whole - fraction : whole + fraction;
+}
+
+} // namespace
+
+TDateTime addHours(TDateTime value, double hours)
+{
+    return fromTimeLine(toTimeLine(value) + hours / 24.0);
+}
+
 DateTimeParts decodeDateTime(TDateTime value)
 {
+    if (!(value > kFirstDay - 1.0 && value < kLastDayEnd))
+        return {};
     double whole = std::trunc(value);
-    int64_t ms = std::llround(std::fabs(value - whole) * kMSecsPerDay);
+    int64_t ms = truncOr<int64_t>(std::round(std::fabs(value - whole) * kMSecsPerDay), 0);
     if (ms >= 86400000) {
+        // The time rounded up to the next midnight: that is the next day whatever the sign,
+        // since the date part of a negative value counts its own day.
         ms -= 86400000;
-        whole += value < 0 ? -1 : 1;
+        whole += 1;
     }
-    int64_t n = static_cast<int64_t>(whole) + kDelta; // days since 0001-01-01
+    int64_t n = truncOr<int64_t>(whole, 0) + kDelta; // days since 0001-01-01
     DateTimeParts p;
     // 400-year cycles keep the search short for any date.
     int64_t cycles = n / 146097;
@@ -196,9 +235,15 @@ void appendDateTime(std::string& out, TDateTime value, char dateSeparator, char 
 
 } // namespace
 
-void appendLogDateTime(std::string& out, TDateTime value) { appendDateTime(out, value, '/', ' ', false); }
+void appendLogDateTime(std::string& out, TDateTime value)
+{
+    appendDateTime(out, value, '/', ' ', false);
+}
 
-void appendIsoDateTime(std::string& out, TDateTime value) { appendDateTime(out, value, '-', 'T', true); }
+void appendIsoDateTime(std::string& out, TDateTime value)
+{
+    appendDateTime(out, value, '-', 'T', true);
+}
 
 std::string formatLogDateTime(TDateTime value)
 {

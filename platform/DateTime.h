@@ -24,10 +24,15 @@ bool isValidDate(int year, int month, int day);
 std::optional<TDateTime> tryEncodeDateTime(int year, int month, int day, int hour = 0,
                                            int minute = 0, int second = 0, int msec = 0);
 // Throws std::invalid_argument on an impossible date or time.
-TDateTime encodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                         int second = 0, int msec = 0);
-// Rounded to the millisecond; the time of a negative value is its absolute fraction.
+TDateTime encodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int msec = 0);
+// Rounded to the millisecond. The date of a negative value is its whole days truncated toward
+// zero and its time the absolute fraction: -0.25 is 1899-12-30 06:00, -1.25 is 1899-12-29 06:00.
+// A value outside the years 1 to 9999 (or NaN) decodes as 1899-12-30 00:00.
 DateTimeParts decodeDateTime(TDateTime value);
+// The value moved by a number of hours as date arithmetic does, across midnight and
+// 1899-12-30 alike (a plain sum would move a negative value's time of day backwards).
+TDateTime addHours(TDateTime value, double hours);
 
 // Pattern letters: yyyy yy mm m dd d hh h nn n ss s zzz; "mm" right after an hour reads as
 // minutes; a text in double or single quotes is copied as it stands; every other character too.

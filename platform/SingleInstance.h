@@ -15,16 +15,19 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False for a second start; a lock that cannot be taken for any reason counts as one.
+    // False for a second start, and when the lock cannot be written. A lock whose owner is not
+    // alive, or that names no owner at all (empty, damaged), is taken over.
     bool isFirstInstance() const { return m_first; }
 
     static QString lockName(const QString& programFilePath);
-    // $XDG_RUNTIME_DIR when it names a folder, else the temporary folder.
+    // A folder of this user's alone: $XDG_RUNTIME_DIR when it names a folder, else
+    // "corvanta-<uid>" in the temporary folder, kept at mode 0700. Empty when that name is taken
+    // by anything but a folder of this user's.
     static QString lockFolder();
 
 private:
     std::unique_ptr<QLockFile> m_lock;
-    bool m_first = false;
+    bool m_first = true;
 };
 
 } // namespace corvanta

@@ -118,6 +118,7 @@ void TdmTervin::DataModuleCreate()
 
 void TdmTervin::DataModuleDestroy()
 {
+    JvThread2.join(); // a KMZ run still writes its settings through the key
     if (Registry)
         Registry->closeKey();
 }

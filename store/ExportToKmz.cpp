@@ -1,5 +1,6 @@
 // The KMZ export of the view, run on the worker thread: one KML document with a placemark per
 // kept record, the photographs they name, zipped into the archive.
+#include "CheckedConvert.h"
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "ExportFields.h"
@@ -114,13 +115,13 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         kmz.Latitude = signedLatitudeText(r);
                         kmz.Longitude = signedLongitudeText(r);
                         kmz.Altitude = r.displayText(ALTITUDE);
-                        kmz.Speed = static_cast<int32_t>(roundHalfEven(r.speed()));
+                        kmz.Speed = roundOr<int32_t>(r.speed(), kOutOfRangeNumber);
                         const std::string start = formatLogDateTime(r.gpsDateTime());
                         kmz.StartName = start;
                         kmz.Name = start + " Altitude: " + kmz.Altitude.str() +
                                    " Speed: " + std::to_string(kmz.Speed);
                         kmz.TimeStamp =
-                            formatIsoDateTime(r.gpsDateTime() - TimeZoneDifferent / 24.0);
+                            formatIsoDateTime(addHours(r.gpsDateTime(), -TimeZoneDifferent));
                         kmz.PicName = fileName;
                         const std::string photo = photoPath(folder, r.path(), fileName);
                         std::error_code ec;

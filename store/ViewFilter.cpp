@@ -1,4 +1,5 @@
 // The view filter of the data module and the trip statistics computed in the same pass.
+#include "CheckedConvert.h"
 #include "DataModuleTervin.h"
 #include "NumberText.h"
 
@@ -13,11 +14,7 @@ int32_t wholeSpeed(const TrackRecord& r)
 {
     if (r.isNull(SPEED))
         return kMissingNumber;
-    const double rounded = roundHalfEven(r.speed());
-    if (!(rounded >= std::numeric_limits<int32_t>::min() &&
-          rounded <= std::numeric_limits<int32_t>::max()))
-        return kMissingNumber;
-    return static_cast<int32_t>(rounded);
+    return roundOr<int32_t>(r.speed(), kOutOfRangeNumber);
 }
 
 } // namespace
@@ -146,7 +143,7 @@ void TdmTervin::accumulate(const TrackRecord& r)
             ++MovingSeconds;
             const double hours = TimeSpendInHour(MovingSeconds);
             if (hours > 0)
-                AverageSpeed = static_cast<int32_t>(std::trunc(TotalDistance / hours));
+                AverageSpeed = truncOr<int32_t>(TotalDistance / hours, kOutOfRangeNumber);
         }
         PreviousTime = time;
     }
@@ -160,7 +157,8 @@ void TdmTervin::accumulate(const TrackRecord& r)
 }
 
 double TdmTervin::pairDistance(const TrackRecord* previous, const TrackRecord& record,
-                               long double lat1, long double lon1, long double lat2, long double lon2)
+                               long double lat1, long double lon1, long double lat2,
+                               long double lon2)
 {
     const auto compute = [&] {
         return static_cast<double>(EllipsoidDistance(MesureUnit, lat1, lon1, lat2, lon2));
@@ -228,7 +226,7 @@ std::string TdmTervin::TimeSpend(double span)
 {
     if (span <= 0)
         return "00:00:00";
-    const long long ms = std::llround(span * kMSecsPerDay);
+    const long long ms = truncOr<long long>(std::round(span * kMSecsPerDay), 0);
     const long long seconds = ms / 1000;
     auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);

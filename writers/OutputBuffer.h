@@ -45,7 +45,8 @@ public:
     {
         if (n > m_cap - m_size)
             grow(n);
-        std::memset(m_data + m_size, ' ', n);
+        if (n) // a buffer that never grew has no memory to point at
+            std::memset(m_data + m_size, ' ', n);
         m_size += n;
     }
     // The document escaping of "&", "<", ">", "'" and the double quote.

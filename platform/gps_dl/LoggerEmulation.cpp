@@ -1,5 +1,7 @@
 #include "LoggerEmulation.h"
 
+#include "../CheckedConvert.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,11 +11,15 @@
 #include <string_view>
 
 namespace gps_dl {
+
+using corvanta::checkedTrunc;
 namespace {
 
 constexpr double kKmPerMile = 1.609344;
 constexpr double kNauticalPerMile = 0.8684; // the factor the program's distances use
 constexpr double kMetresPerFoot = 0.3048;
+// A shift of more than ten thousand years leaves the calendar from any logged time.
+constexpr int64_t kLongestShift = 10000LL * 366 * 86400;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
@@ -122,7 +128,10 @@ std::string convertLine(const std::string& line, int32_t unit, double offsetHour
         return std::string_view(line).substr(start[i], start[i + 1] - 1 - start[i]);
     };
 
-    const std::string time = shiftTime(field(0), std::llround(offsetHours * 3600.0));
+    const std::optional<int64_t> offset = checkedTrunc<int64_t>(std::round(offsetHours * 3600.0));
+    if (!offset || *offset > kLongestShift || *offset < -kLongestShift)
+        return line;
+    const std::string time = shiftTime(field(0), *offset);
     if (time.empty())
         return line;
     std::string altitude(field(5));
@@ -130,7 +139,8 @@ std::string convertLine(const std::string& line, int32_t unit, double offsetHour
     if (unit == 1 || unit == 2) {
         double metres = 0, kmh = 0;
         if (parseNumber(altitude, metres))
-            altitude = std::to_string(std::llround(metres / kMetresPerFoot));
+            if (const auto feet = checkedTrunc<long long>(std::round(metres / kMetresPerFoot)))
+                altitude = std::to_string(*feet);
         if (parseNumber(speed, kmh))
             speed = fixed2(unit == 1 ? kmh / kKmPerMile : kmh / kKmPerMile * kNauticalPerMile);
     }

@@ -7,8 +7,11 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -243,6 +246,34 @@ TEST_F(ExportTest, EmptyViewExportsNothing)
     FrmMain->ButtonSaveFile->click();
     FrmMain->ButtonKMZ->click();
     EXPECT_TRUE(prompter_->captions.isEmpty());
+}
+
+// Ending the program while the KMZ worker still runs (its progress dialog was cancelled): the
+// worker is joined before the table it walks is destroyed.
+TEST_F(ExportTest, ClosingDuringACancelledKmzExportWaitsForTheWorker)
+{
+    // The real export, started a little late so that the window and the data module are already
+    // on their way out while it walks the table.
+    std::atomic<bool> started{false};
+    TdmTervin* dm = dmTervin;
+    dm->KmzFolder = m_dir.path().toStdString() + "/";
+    dm->KmzFileName = "late.kmz";
+    dm->JvThread2.onExecute = [dm, &started] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        dm->JvThread2Execute();
+    };
+    FrmMain->JvProgressDialog2Show();
+    while (!started)
+        std::this_thread::yield();
+
+    // What the program does when its window closes: the window first, then the data module.
+    delete FrmMain;
+    FrmMain = nullptr;
+    dmTervin->DataModuleDestroy();
+    delete dmTervin;
+    dmTervin = nullptr;
+    EXPECT_TRUE(QFile::exists(m_dir.path() + "/late.kmz"));
 }
 
 } // namespace

@@ -84,6 +84,13 @@ TEST(IniFileTest, TextIsUtf8WhenValidElseTheLanguagesCodePage)
          QString::fromUtf8("ダウンロード")},
         {"\xC9\xBE\xB3\xFD", 936, QString::fromUtf8("删除")},
         {"a\x81z", 1252, QString::fromUtf8("a\uFFFDz")}, // undefined in the code page
+        // Code pages whose letters wait for a combining mark: the last letter still arrives, and
+        // so do the letters around an undefined byte.
+        {"ab\xE0", 1255, QString::fromUtf8("ab\u05D0")},
+        {"\xE0\x81\xE1", 1255, QString::fromUtf8("\u05D0\uFFFD\u05D1")},
+        {"\xE0\xFF\xE1\xE2", 1255, QString::fromUtf8("\u05D0\uFFFD\u05D1\u05D2")},
+        {"Vi\xEA", 1258, QString::fromUtf8("Vi\u00EA")},
+        {"Vi\xEAt", 1258, QString::fromUtf8("Vi\u00EAt")},
     };
     for (const Case& c : cases) {
         const QByteArray text = c.value.startsWith("\xEF\xBB\xBF")

@@ -1,9 +1,16 @@
 #include "CourseFile.h"
+#include "ClubList.h"
 #include "FileErrors.h"
 #include "GolfTestGrid.h"
 
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvanta::golf;
 using namespace corvanta::golf::test;
@@ -146,6 +153,85 @@ TEST_F(CourseFileTest, UnreadableFileLeavesTheGridAsItWas) {
     EXPECT_EQ(gridCsvText(grid), before);
     EXPECT_THROW(ReadGridCSV(grid, path("missing.csv"), 128), FileError);
     EXPECT_THROW(WriteGridCSV(grid, path("no/such/folder.csv")), FileError);
+}
+
+// Runs a check in a child process within 512 MB more address space than the test already uses
+// (left out under the sanitizers, which reserve far more) and ten seconds; true when it passed.
+bool passesWithinBounds(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+#ifndef CORVANTA_SANITIZED
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+            std::_Exit(2);
+        std::fclose(statm);
+        const rlim_t bytes = static_cast<rlim_t>(pages) * 4096 + (512u << 20);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        alarm(10);
+        std::_Exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CourseFileTest, ReadingKeepsToTheCourseSizeWhateverTheFileHolds) {
+    // The course is 128 lines of 128 fields: a file of endless separators or line breaks costs
+    // no more to open than that.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cell12;
+    } cases[] = {
+        {"separators", "1" + std::string(1 << 18, ',') + "\r\n2,3\r\n", "1"},
+        {"line breaks", "7,8\r\n" + std::string(30 << 20, '\n'), "7"},
+        {"quotes", "\"" + std::string(1 << 18, ',') + "\r\n\"a\",b\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = write(std::string(c.name) + ".csv", c.bytes);
+        EXPECT_TRUE(passesWithinBounds([&] {
+            CourseGrid grid = emptyCourse();
+            return LoadGolfFile(grid, file) && grid.cell(1, 2) == c.cell12 &&
+                   grid.columnCount() == GridColumns && grid.rowCount() == GridRows;
+        })) << c.name;
+    }
+    CourseGrid grid = emptyCourse();
+    ASSERT_TRUE(LoadGolfFile(grid, path("separators.csv")));
+    EXPECT_EQ(grid.cell(2, 2), "");
+    EXPECT_EQ(grid.cell(1, 3), "2");
+    EXPECT_EQ(grid.cell(2, 3), "3");
+}
+
+TEST_F(CourseFileTest, OnlyRegularFilesAreRead) {
+    // A FIFO would block the window for good; a device or a folder reads as unreadable.
+    const std::string fifo = path("fifo.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero"), m_dir.path().toStdString()}) {
+        EXPECT_TRUE(passesWithinBounds([&] {
+            CourseGrid grid = emptyCourse();
+            bool clubsRefused = false;
+            try {
+                loadClubList(name);
+            } catch (const FileError&) {
+                clubsRefused = true;
+            }
+            return !LoadGolfFile(grid, name) && clubsRefused;
+        })) << name;
+    }
+}
+
+TEST_F(CourseFileTest, ClubListServesClubs1To127) {
+    std::string list;
+    for (int i = 1; i <= 300; ++i)
+        list += "Club " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+    const std::vector<std::string> clubs = loadClubList(write("List.clubs", list));
+    ASSERT_EQ(clubs.size(), MaxClubs);
+    EXPECT_EQ(clubs.front(), "Club 1");
+    EXPECT_EQ(clubs.back(), "Club 127");
+    EXPECT_EQ(loadClubList(write("short.clubs", "a\r\rb\n\rc")),
+              (std::vector<std::string>{"a", "", "b", "", "c"}));
 }
 
 TEST(DetectSeparator, ThreePasses) {

@@ -1,4 +1,5 @@
 #include "CourseValidation.h"
+#include "CoordinateText.h"
 #include "GolfTestGrid.h"
 
 #include <functional>
@@ -13,16 +14,52 @@ TEST(IsValidCell, AcceptsNumbersInRangeAndTheDirectionLetters) {
         const char* text;
         bool valid;
     } cases[] = {
-        {1, "180", true},    {1, "-180", true},   {1, "180.5", false}, {1, "121.5", true},
-        {1, "1000", false},  {1, "+12", true},    {1, "1.2e1", true},  {1, "", false},
-        {1, "0x10", false},  {1, "inf", false},   {1, "nan", false},   {1, "12,5", false},
-        {1, "1e999", false}, {1, "abc", false},   {3, "90", true},     {3, "-90", true},
-        {3, "90.01", false}, {3, "-90.5", false}, {2, "E", true},      {2, "w", true},
-        {2, "N", false},     {2, "East", false},  {2, "", false},      {4, "n", true},
-        {4, "S", true},      {4, "E", false},     {0, "1", false},     {5, "N", false},
+        {1, "180", true},
+        {1, "-180", true},
+        {1, "180.5", false},
+        {1, "121.5", true},
+        {1, "1000", false},
+        {1, "+12", true},
+        {1, "1.2e1", true},
+        {1, "", false},
+        {1, "0x10", false},
+        {1, "inf", false},
+        {1, "nan", false},
+        {1, "12,5", false},
+        {1, "1e999", false},
+        {1, "abc", false},
+        {3, "90", true},
+        {3, "-90", true},
+        {3, "90.01", false},
+        {3, "-90.5", false},
+        {2, "E", true},
+        {2, "w", true},
+        {2, "N", false},
+        {2, "East", false},
+        {2, "", false},
+        {4, "n", true},
+        {4, "S", true},
+        {4, "E", false},
+        {0, "1", false},
+        {5, "N", false},
+        // Too small for a double reads as 0; too large is no number.
+        {1, "1e-400", true},
+        {3, "-0.0025e-330", true},
+        {1, "100e-99999999999", true},
+        {3, "0.1e400", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidCell(c.kind, c.text), c.valid) << c.kind << " '" << c.text << "'";
+}
+
+TEST(ParseCoordinate, UnderflowReadsAsZero) {
+    for (const char* text : {"1e-400", "-2.5e-330", "+0.000001e-320", "123e-99999"}) {
+        const auto value = parseCoordinate(text);
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(*value, 0.0) << text;
+    }
+    EXPECT_FALSE(parseCoordinate("1e400"));
+    EXPECT_FALSE(parseCoordinate("-0.001e312"));
 }
 
 TEST(ValidateGolfGrid, ReportsTheFirstBadCell) {

@@ -53,7 +53,8 @@ public:
 };
 
 // Runs the event loop until done() holds; false when time runs out first.
-bool waitUntil(const std::function<bool()>& done, int ms) {
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired())
@@ -311,7 +312,24 @@ TEST_F(FormGolfTest, ClosingDuringATransferEndsIt) {
     EXPECT_EQ(form.courseGrid().cell(1, 2), "121.5"); // the course stays for the next showing
 }
 
-TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer) {
+TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited) {
+    // The views outlive the dialog's own members unless it takes them down first; an open editor
+    // hands its text to the model when it goes, and the model writes the course grid.
+    auto form = std::make_unique<TFrmGolf>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QModelIndex cell = form->gridModel().indexOf(1, 2);
+    form->advstrngrdGolf->setCurrentIndex(cell); // every trigger edits: this opens the editor
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "121.5");
+    form.reset();
+    QApplication::processEvents();
+}
+
+TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
+{
     enum class Stop { Silence, Escape };
     struct Case {
         const char* name;
@@ -322,9 +340,15 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer) {
     } cases[] = {
         {"silence after the first reply", {1000, 100, 0, 0}, "$OK!\r\n", 4, Stop::Silence},
         // Long enough a silence that a busy machine does not seem silent between two bytes.
-        {"silence after the image", {1000, 1000, 0, 0}, "$OK!\r\n$FINISH\r\n$OK!\r\n", 8 + 33024,
+        {"silence after the image",
+         {1000, 1000, 0, 0},
+         "$OK!\r\n$FINISH\r\n$OK!\r\n",
+         8 + 33024,
          Stop::Silence},
-        {"Escape while sending", {1000, 5000, 1, 1}, "$OK!\r\n$FINISH\r\n$OK!\r\n", 8 + 20,
+        {"Escape while sending",
+         {1000, 5000, 1, 1},
+         "$OK!\r\n$FINISH\r\n$OK!\r\n",
+         8 + 20,
          Stop::Escape},
     };
     writeClubs();
@@ -356,7 +380,8 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer) {
     }
 }
 
-TEST_F(FormGolfTest, TextOfOtherSystemsShowsDecodedAndKeepsItsBytes) {
+TEST_F(FormGolfTest, TextOfOtherSystemsShowsDecodedAndKeepsItsBytes)
+{
     writeFile("List.clubs", "Caf\xE9\r\nDriver \xC3\xA9\r\n");
     TFrmGolf form;
     ASSERT_EQ(form.scbbClub->count(), 2);

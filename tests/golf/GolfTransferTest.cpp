@@ -91,6 +91,21 @@ TEST_F(GolfTransferTest, TwoRepliesInOneReadAreBothSeen) {
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n");
 }
 
+TEST_F(GolfTransferTest, RepliesAfterNoiseWithoutALineEndAreSeen) {
+    const QByteArray noise[] = {QByteArray("\n"), QByteArray(1, '\0'), QByteArray("\r"),
+                                QByteArray("\xff\x03")};
+    for (const QByteArray& n : noise) {
+        m_link.written.clear();
+        makeTransfer();
+        ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
+        m_link.deliver(n + "$OK!\r\n");
+        m_link.deliver(n + "$FINISH\r\n");
+        EXPECT_EQ(m_transfer->TransferState, 5) << n.toHex().constData();
+        EXPECT_EQ(m_link.written, "$4\r\n$5\r\n") << n.toHex().constData();
+        m_transfer.reset();
+    }
+}
+
 TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick) {
     makeTransfer();
     QSignalSpy locked(m_transfer.get(), &GolfTransfer::controlsLocked);

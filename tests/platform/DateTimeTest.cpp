@@ -1,5 +1,6 @@
 #include "DateTime.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace corvanta;
@@ -50,4 +51,46 @@ TEST(DateTime, Formats)
     EXPECT_EQ(formatLogDateTime(0), "1899/12/30 00:00:00");
     // A value a hair below the next second shows that second, not the one before.
     EXPECT_EQ(formatLogDateTime(v + 1.0 / 86400 - 1e-10), "2008/03/01 09:05:08");
+}
+
+TEST(DateTime, NegativeValuesCountTheirTimeForwardsFromTheirDate)
+{
+    struct Case {
+        TDateTime value;
+        const char* text;
+    } cases[] = {
+        {-0.25, "1899/12/30 06:00:00"},
+        {-1.25, "1899/12/29 06:00:00"},
+        {-1.75, "1899/12/29 18:00:00"},
+        // A time that rounds up to midnight is the next day, never the day before.
+        {-1.0 - (1.0 - 1e-10), "1899/12/30 00:00:00"},
+        {-(1.0 - 1e-10), "1899/12/31 00:00:00"},
+        {encodeDateTime(1, 1, 1, 12), "0001/01/01 12:00:00"},
+        // Outside the calendar, or no number at all: the zero date rather than a wild cast.
+        {-1e300, "1899/12/30 00:00:00"},
+        {1e300, "1899/12/30 00:00:00"},
+        {std::nan(""), "1899/12/30 00:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatLogDateTime(c.value), c.text) << c.value;
+}
+
+TEST(DateTime, AddingHoursCrossesMidnightAndTheZeroDate)
+{
+    struct Case {
+        TDateTime value;
+        double hours;
+        const char* text;
+    } cases[] = {
+        {encodeDateTime(2010, 3, 12, 14, 5, 33), -8, "2010-03-12T06:05:33Z"},
+        {encodeDateTime(2010, 3, 1, 2), -3, "2010-02-28T23:00:00Z"},
+        {0, -8, "1899-12-29T16:00:00Z"},
+        {0, 5, "1899-12-30T05:00:00Z"},
+        {encodeDateTime(1899, 12, 29, 22), 4, "1899-12-30T02:00:00Z"},
+        {encodeDateTime(1899, 12, 28, 6), -12, "1899-12-27T18:00:00Z"},
+        {encodeDateTime(1899, 12, 28, 6), 30, "1899-12-29T12:00:00Z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatIsoDateTime(addHours(c.value, c.hours)), c.text)
+            << c.value << " " << c.hours;
 }

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,16 @@ TEST_F(GpsDlTest, DeliversTheMemoryWithTimeOffsetAndUnit)
         {"2009/13/12 08:00:00,1,E,2,N,100,100.00,3,4,,,", 1, 1.0,
          "2009/13/12 08:00:00,1,E,2,N,100,100.00,3,4,,,"},
         {"garbage", 1, 1.0, "garbage"},
+        // an offset no time survives, or no number at all, leaves the time as the logger kept it
+        {"2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,", 0, 2.562047788e15,
+         "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,"},
+        {"2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,", 0, -1e300,
+         "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,"},
+        {"2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,", 0, std::nan(""),
+         "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,"},
+        // an altitude beyond any whole number of feet keeps its text
+        {"2009/05/12 08:00:00,1,E,2,N,1e300,0.00,1,1,,,", 1, 0.0,
+         "2009/05/12 08:00:00,1,E,2,N,1e300,0.00,1,1,,,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.memoryLine);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvanta;
 
@@ -56,12 +58,54 @@ TEST_F(SingleInstanceTest, LockOfADeadProcessIsTakenOver)
     EXPECT_TRUE(SingleInstance("/usr/bin/corvanta").isFirstInstance());
 }
 
-TEST_F(SingleInstanceTest, WithoutRuntimeFolderTheTemporaryFolderHoldsTheLock)
+TEST_F(SingleInstanceTest, LeftOverLockFilesNeverBlockAStart)
 {
-    setenv("XDG_RUNTIME_DIR", (m_runtime.path() + "/absent").toUtf8().constData(), 1);
-    EXPECT_EQ(SingleInstance::lockFolder(), QDir::tempPath());
-    unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(SingleInstance::lockFolder(), QDir::tempPath());
+    // Whatever a lock file says, only a living holder counts: a crash leaves any of these.
+    const QByteArray contents[] = {
+        "",
+        "garbage\x01\xff",
+        "1\n\n" + QSysInfo::machineHostName().toUtf8() +
+            "\n", // a living process id, not holding it
+        "999999999\ncorvanta\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+    };
+    for (const QByteArray& content : contents) {
+        QFile lock(m_runtime.path() + "/PREVINST:corvanta");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(content);
+        lock.close();
+        SingleInstance first("/usr/bin/corvanta");
+        EXPECT_TRUE(first.isFirstInstance()) << content.toHex().constData();
+        EXPECT_FALSE(SingleInstance("/usr/bin/corvanta").isFirstInstance());
+    }
+}
+
+TEST_F(SingleInstanceTest, WithoutRuntimeFolderAPrivateFolderInTheTemporaryFolderHoldsTheLock)
+{
+    QTemporaryDir tmp;
+    setenv("TMPDIR", tmp.path().toUtf8().constData(), 1);
+    const QString own = QDir::cleanPath(tmp.path()) + "/corvanta-" + QString::number(getuid());
+    for (const char* runtime :
+         {static_cast<const char*>("absent"), static_cast<const char*>(nullptr)}) {
+        if (runtime)
+            setenv("XDG_RUNTIME_DIR", (m_runtime.path() + "/" + runtime).toUtf8().constData(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(SingleInstance::lockFolder(), own);
+        EXPECT_EQ(QFile::permissions(own) & 0x0077, 0) << "not open to others";
+        EXPECT_TRUE(SingleInstance("/usr/bin/corvanta").isFirstInstance());
+    }
+    // A folder made open to others is made private again; a file in its place gives no folder,
+    // and the program then starts without a lock rather than never.
+    ASSERT_EQ(chmod(QFile::encodeName(own).constData(), 0777), 0);
+    EXPECT_EQ(SingleInstance::lockFolder(), own);
+    EXPECT_EQ(QFile::permissions(own) & 0x0077, 0);
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    QFile planted(own);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    EXPECT_EQ(SingleInstance::lockFolder(), QString());
+    EXPECT_TRUE(SingleInstance("/usr/bin/corvanta").isFirstInstance());
+    unsetenv("TMPDIR");
 }
 
 TEST(LanguageIdTest, LocaleNamesGiveWindowsLanguageIds)

@@ -1,6 +1,8 @@
+#include "CheckedConvert.h"
 #include "DataModuleTervin.h"
 #include "StoreTestUtil.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace corvanta;
@@ -27,8 +29,8 @@ struct Loaded {
     TdmTervin dm;
 };
 
-std::string line(const char* time, const char* lon, const char* ew, const char* lat,
-                 const char* ns, const char* alt, const char* speed, int mode = 1, int journey = 1)
+std::string line(const char* time, const char* lon, const char* ew, const char* lat, const char* ns,
+                 const char* alt, const char* speed, int mode = 1, int journey = 1)
 {
     return std::string("2008/05/21 ") + time + "," + lon + "," + ew + "," + lat + "," + ns + "," +
            alt + "," + speed + "," + std::to_string(mode) + "," + std::to_string(journey) + ",,,";
@@ -64,9 +66,8 @@ TEST(ViewFilter, SpeedsAreRoundedHalvesToEven)
         const char* speed;
         int32_t movingSeconds, maxSpeed;
     } cases[] = {
-        {"12", 1, 12}, {"12.5", 1, 12}, {"13.5", 1, 14}, {"52.19", 1, 52},
-        {"0.4", 0, 0}, {"0", 0, 0},     {"abc", 0, 0},   {"", 0, 0},
-        {"1e12", 0, 0}, {"-3", 0, 0},
+        {"12", 1, 12}, {"12.5", 1, 12}, {"13.5", 1, 14}, {"52.19", 1, 52}, {"0.4", 0, 0},
+        {"0", 0, 0},   {"abc", 0, 0},   {"", 0, 0},      {"1e12", 0, 0},   {"-3", 0, 0},
     };
     for (const auto& c : cases) {
         Loaded l({line("10:00:00", "121.5", "E", "24.5", "N", "10", "0"),
@@ -106,7 +107,8 @@ TEST(ViewFilter, DistanceUnitsAndSkippedPoints)
                   line("10:00:01", "1", "w", "1", "s", "1", "0")});
     signs.filter(0);
     EXPECT_NEAR(static_cast<double>(signs.dm.TotalDistance),
-                static_cast<double>(std::nearbyint(TdmTervin::EllipsoidDistance(0, -1, -1, 1, 1) * 100) / 100),
+                static_cast<double>(
+                    std::nearbyint(TdmTervin::EllipsoidDistance(0, -1, -1, 1, 1) * 100) / 100),
                 1e-9);
 }
 
@@ -131,8 +133,12 @@ TEST(ViewFilter, TimeSpend)
         double span;
         const char* text;
     } cases[] = {
-        {0, "00:00:00"},          {-1, "00:00:00"},           {1.5, "36:00:00"},
-        {90 / 86400.0, "00:01:30"}, {100 / 24.0, "100:00:00"}, {0.99999999999, "24:00:00"},
+        {0, "00:00:00"},
+        {-1, "00:00:00"},
+        {1.5, "36:00:00"},
+        {90 / 86400.0, "00:01:30"},
+        {100 / 24.0, "100:00:00"},
+        {0.99999999999, "24:00:00"},
         {(100 * 3600 - 1) / 86400.0, "99:59:59"},
     };
     for (const auto& c : cases)
@@ -235,4 +241,21 @@ TEST(ViewFilter, RepeatedFilteringsAgreeWithAFreshOne)
             EXPECT_EQ(reused.dm.AverageSpeed, fresh.dm.AverageSpeed) << unit << " " << mode;
         }
     }
+}
+
+TEST(ViewFilter, AverageSpeedBeyond32BitsIsTheSentinel)
+{
+    // Distance counts at every move, moving time only at a speed above 0: forty stationary
+    // half-way-round-the-world hops, then one second of moving, average far beyond 32 bits.
+    std::vector<std::string> lines;
+    char time[16];
+    for (int k = 0; k <= 40; ++k) {
+        std::snprintf(time, sizeof time, "10:00:%02d", k);
+        lines.push_back(line(time, k % 2 ? "180" : "0", "E", "0", "N", "1", k == 40 ? "10" : "0"));
+    }
+    Loaded l(lines);
+    l.filter(0);
+    EXPECT_EQ(l.dm.MovingSeconds, 1);
+    EXPECT_GT(l.dm.TotalDistance, 40 * 20000);
+    EXPECT_EQ(l.dm.AverageSpeed, kOutOfRangeNumber);
 }

@@ -1,0 +1,50 @@
+// The settings file: whatever the parser accepts is saved, and the saved file reads back to the
+// same keys and values and saves to the same bytes.
+#include "FuzzScratch.h"
+#include "RegistryFile.h"
+
+using namespace corvanta;
+using namespace corvanta::fuzz;
+
+namespace {
+
+bool sameValues(const RegistryFile& a, const RegistryFile& b)
+{
+    if (a.keys.size() != b.keys.size())
+        return false;
+    for (size_t k = 0; k < a.keys.size(); ++k) {
+        const RegistryKeyData& x = a.keys[k];
+        const RegistryKeyData& y = b.keys[k];
+        if (x.path != y.path || x.values.size() != y.values.size())
+            return false;
+        for (size_t v = 0; v < x.values.size(); ++v) {
+            const RegistryValue& p = x.values[v];
+            const RegistryValue& q = y.values[v];
+            if (p.name != q.name || p.type != q.type || p.text != q.text || p.dword != q.dword ||
+                p.data != q.data)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input = writeScratch("input.reg", data, size);
+    RegistryFile read;
+    try {
+        read = RegistryFile::load(input);
+    } catch (const std::exception&) {
+        return 0; // damaged: reported, never rewritten
+    }
+    const std::string saved = scratchFile("saved.reg");
+    read.save(saved);
+    const RegistryFile again = RegistryFile::load(saved);
+    check(sameValues(read, again));
+    const std::string resaved = scratchFile("resaved.reg");
+    again.save(resaved);
+    check(readScratch(saved) == readScratch(resaved));
+    return 0;
+}
