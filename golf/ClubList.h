@@ -8,8 +8,9 @@ namespace corvanta::golf {
 
 inline constexpr const char* ClubListFileName = "List.clubs";
 
-// The logger numbers clubs with a signed byte, so a list serves clubs 1 to 127 at the most.
-inline constexpr size_t MaxClubs = 127;
+// Far more names than a logger could hold (it numbers clubs with a signed byte): a bound only on
+// what a damaged or foreign file can cost. Names past the 127th are kept, as they always were.
+inline constexpr size_t MaxClubs = 4096;
 
 // One club per line, empty lines included, up to MaxClubs; a line break at the end adds no
 // club. Throws FileError when the file cannot be read.

@@ -222,14 +222,15 @@ TEST_F(CourseFileTest, OnlyRegularFilesAreRead) {
     }
 }
 
-TEST_F(CourseFileTest, ClubListServesClubs1To127) {
+TEST_F(CourseFileTest, ClubListIsBoundedWithoutDroppingClubsPast127) {
     std::string list;
-    for (int i = 1; i <= 300; ++i)
+    for (size_t i = 1; i <= MaxClubs + 300; ++i)
         list += "Club " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
     const std::vector<std::string> clubs = loadClubList(write("List.clubs", list));
     ASSERT_EQ(clubs.size(), MaxClubs);
     EXPECT_EQ(clubs.front(), "Club 1");
-    EXPECT_EQ(clubs.back(), "Club 127");
+    EXPECT_EQ(clubs[127], "Club 128");
+    EXPECT_EQ(clubs.back(), "Club " + std::to_string(MaxClubs));
     EXPECT_EQ(loadClubList(write("short.clubs", "a\r\rb\n\rc")),
               (std::vector<std::string>{"a", "", "b", "", "c"}));
 }
