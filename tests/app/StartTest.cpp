@@ -1,6 +1,7 @@
 // Starts the real program: a second copy started from the same file ends before any window.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -27,7 +28,12 @@ TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
     first.setProcessEnvironment(testEnvironment(runtime));
     first.start(CORVANTA_PROGRAM, {});
     ASSERT_TRUE(first.waitForStarted());
-    QThread::msleep(500); // the first copy holds its lock while its splash is up
+    // The first copy holds its lock from before its splash until it ends; a busy machine may
+    // take a while to get it that far.
+    const QString lock = runtime.path() + "/PREVINST:corvanta";
+    for (int waited = 0; !QFileInfo::exists(lock) && waited < 15000; waited += 20)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(lock));
 
     QProcess second;
     second.setProcessEnvironment(testEnvironment(runtime));
