@@ -2,7 +2,6 @@
 // series add to the process.
 #include "ChartPanels.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -61,14 +60,3 @@ void BM_FillAndDrawBothCharts(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FillAndDrawBothCharts)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // counter, how long the thumbnails take to fill in afterwards on the thread pool.
 #include "PhotoThumbnails.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
@@ -68,14 +67,3 @@ void BM_OpenFolder(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
