@@ -3,6 +3,7 @@
 // counter, how long the thumbnails take to fill in afterwards on the thread pool.
 #include "PhotoThumbnails.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
