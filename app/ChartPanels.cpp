@@ -1,5 +1,6 @@
 #include "ChartPanels.h"
 
+#include "CheckedConvert.h"
 #include "OutputFile.h"
 
 #include <QAreaSeries>
@@ -31,12 +32,15 @@ QBrush patternBrush(const QColor& colour, const QColor& back)
 constexpr int kDateLabels = 5;
 
 // The axis shows local date-times; a log time is one already, so it is placed as such.
-qreal axisTime(TDateTime value)
+QDateTime axisDateTime(TDateTime value)
 {
     const DateTimeParts p = decodeDateTime(value);
-    return static_cast<qreal>(
-        QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec))
-            .toMSecsSinceEpoch());
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
+}
+
+qreal axisTime(TDateTime value)
+{
+    return static_cast<qreal>(axisDateTime(value).toMSecsSinceEpoch());
 }
 
 } // namespace
@@ -136,7 +140,7 @@ void TrackChart::applyStyle(const ChartStyle& style)
 
 int TrackChart::columns() const
 {
-    const int plot = static_cast<int>(chart()->plotArea().width());
+    const int plot = truncOr<int>(chart()->plotArea().width(), 0);
     return std::max(plot > 0 ? plot : width(), 1);
 }
 
@@ -158,12 +162,15 @@ QList<QPointF> TrackChart::reduced(const std::vector<QPointF>& points, int colum
     const double span = points.back().x() - x0;
     const double scale = span > 0 ? columns / span : 0;
     out.reserve(columns * 2);
+    const auto columnOf = [&](const QPointF& p) {
+        return std::min(truncOr<int>((p.x() - x0) * scale, columns - 1), columns - 1);
+    };
     size_t i = 0;
     while (i < points.size()) {
-        const int column = std::min(static_cast<int>((points[i].x() - x0) * scale), columns - 1);
+        const int column = columnOf(points[i]);
         size_t lo = i, hi = i;
         for (++i; i < points.size(); ++i) {
-            if (std::min(static_cast<int>((points[i].x() - x0) * scale), columns - 1) != column)
+            if (columnOf(points[i]) != column)
                 break;
             if (points[i].y() < points[lo].y())
                 lo = i;
@@ -198,8 +205,7 @@ void TrackChart::redraw()
     m_yAxis->setRange(yMin, yMax);
     m_yAxis->applyNiceNumbers();
 
-    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime(xMin))),
-                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(axisTime(xMax))));
+    m_xAxis->setRange(axisDateTime(xMin), axisDateTime(xMax));
 
     const double base = m_fromZero ? 0.0 : m_yAxis->min();
     m_lower->replace(QList<QPointF>{{axisTime(xMin), base}, {axisTime(xMax), base}});

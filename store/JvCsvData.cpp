@@ -1,5 +1,6 @@
 #include "JvCsvData.h"
 
+#include "CheckedConvert.h"
 #include "CurrentFolder.h"
 #include "JvCsvStream.h"
 
@@ -33,14 +34,14 @@ template <typename Rows> void reserveByRowsSeen(Rows& rows, const TJvCsvStream& 
     const double bytesPerRow =
         static_cast<double>(stream.BytesConsumed()) / static_cast<double>(rows.size());
     const double expected = static_cast<double>(stream.FileSize()) / bytesPerRow;
-    rows.reserve(static_cast<size_t>(expected * 1.02 + 16));
+    rows.reserve(truncOr<size_t>(expected * 1.02 + 16, 0));
     // Half the load of a large log went into faulting in the rows' memory 4 KiB at a time;
     // huge pages take it 2 MiB at a time. Only over the rows expected, so that the spare room
     // is not backed in 2 MiB steps too. Only a hint: without huge pages nothing changes.
     constexpr uintptr_t kHuge = uintptr_t{2} << 20;
     const auto begin = (reinterpret_cast<uintptr_t>(rows.data()) + kHuge - 1) & ~(kHuge - 1);
     const auto end =
-        reinterpret_cast<uintptr_t>(rows.data() + static_cast<size_t>(expected * 0.95)) &
+        reinterpret_cast<uintptr_t>(rows.data() + truncOr<size_t>(expected * 0.95, 0)) &
         ~(kHuge - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
