@@ -1,17 +1,14 @@
 #include "FileErrors.h"
 
+#include "InputFile.h"
 #include "OutputFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 namespace corvanta::golf {
 namespace {
-
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 std::string reason() {
     return std::strerror(errno);
@@ -23,20 +20,23 @@ void throwCannotOpen(const std::string& fileName) {
     throw FileError("Cannot open file \"" + fileName + "\". " + reason());
 }
 
+void requireOpen(const InputFile& file, const std::string& fileName) {
+    if (file.isOpen())
+        return;
+    errno = file.notRegular() ? (file.isDirectory() ? EISDIR : ENXIO) : file.openError();
+    throwCannotOpen(fileName);
+}
+
 void throwCannotCreate(const std::string& fileName) {
     throw FileError("Cannot create file \"" + fileName + "\". " + reason());
 }
 
 std::string readWholeFile(const std::string& fileName) {
-    File f(std::fopen(fileName.c_str(), "rb"), &std::fclose);
-    if (!f)
-        throwCannotOpen(fileName);
+    // Only a regular file: a pipe put at a club file's name must not hold the window.
+    InputFile file(fileName);
+    requireOpen(file, fileName);
     std::string bytes;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
-        bytes.append(buffer, n);
-    if (std::ferror(f.get()))
+    if (!file.readAll(bytes))
         throwCannotOpen(fileName);
     return bytes;
 }

@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+namespace corvanta {
+class InputFile;
+}
+
 namespace corvanta::golf {
 
 class FileError : public std::runtime_error {
@@ -14,6 +18,9 @@ public:
 // Both take the reason from errno, so call them right after the failing call.
 [[noreturn]] void throwCannotOpen(const std::string& fileName);
 [[noreturn]] void throwCannotCreate(const std::string& fileName);
+// Throws the open error when the file is not open: a folder, a pipe or a device at the name
+// reads as the system's "Is a directory" or "No such device or address".
+void requireOpen(const InputFile& file, const std::string& fileName);
 
 // The whole file as bytes; throws the open error.
 std::string readWholeFile(const std::string& fileName);

@@ -1,5 +1,6 @@
 #include "RegistryFile.h"
 
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "Registry.h"
 
@@ -81,35 +82,17 @@ int hexDigit(char c)
 // write never mistakes it for an empty store and saves over it.
 bool readSettingsText(const std::string& fileName, std::string& text)
 {
-    // Without O_NONBLOCK a named pipe at the name would block the open until a writer comes.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
+    InputFile file(fileName);
+    if (file.openError() != 0) {
         struct stat entry {};
-        if (error == ENOENT && ::lstat(fileName.c_str(), &entry) != 0)
+        if (file.openError() == ENOENT && ::lstat(fileName.c_str(), &entry) != 0)
             return false;
-        cannotRead(fileName, std::system_category().message(error));
+        cannotRead(fileName, std::system_category().message(file.openError()));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (file.notRegular())
         cannotRead(fileName, "It is not a regular file");
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            ::close(fd);
-            cannotRead(fileName, std::system_category().message(error));
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (!file.readAll(text))
+        cannotRead(fileName, std::system_category().message(errno));
     return true;
 }
 

@@ -2,18 +2,15 @@
 #include "ExifGps.h"
 
 #include "CheckedConvert.h"
-#include "FileHandle.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -47,26 +44,12 @@ bool startsAsJpeg(const std::string& bytes)
 }
 
 // Up to limit bytes of an opened regular file (all of it when limit is 0).
-std::string readBytes(const std::string& fileName, int fd, size_t limit)
+// The first limit bytes of an open file (all of it when limit is 0).
+std::string readBytes(const std::string& fileName, InputFile& file, size_t limit)
 {
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        size_t want = sizeof buffer;
-        if (limit && limit - bytes.size() < want)
-            want = limit - bytes.size();
-        if (want == 0)
-            break;
-        const ssize_t n = ::read(fd, buffer, want);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwCannotOpen(fileName, errno);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
+    if (!file.readAll(bytes, limit))
+        throwCannotOpen(fileName, errno);
     return bytes;
 }
 
@@ -110,14 +93,11 @@ PhotoExif readJpegExif(const std::string& fileName)
 {
     initialiseLibrary();
     PhotoExif result;
-    const FileHandle fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.fd() < 0)
-        throwCannotOpen(fileName, errno);
+    InputFile file(fileName);
+    if (file.openError() != 0)
+        throwCannotOpen(fileName, file.openError());
     // A pipe or a device would never end; only a regular file can be a photograph.
-    struct stat st {};
-    if (::fstat(fd.fd(), &st) != 0)
-        throwCannotOpen(fileName, errno);
-    if (!S_ISREG(st.st_mode) || !startsAsJpeg(readBytes(fileName, fd.fd(), 3)))
+    if (file.notRegular() || !startsAsJpeg(readBytes(fileName, file, 3)))
         return result;
     try {
         auto image = Exiv2::ImageFactory::open(fileName);
@@ -151,15 +131,16 @@ ExifRational exifRational(double value)
 bool writeJpegGps(const std::string& fileName, const GpsPosition& position)
 {
     initialiseLibrary();
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
     std::string bytes;
     {
-        const FileHandle fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (fd.fd() < 0)
-            throwCannotOpen(fileName, errno);
-        bytes = readBytes(fileName, fd.fd(), 0);
+        InputFile file(fileName);
+        // A photograph that is gone, or that is no file, has nothing to write into; one that
+        // stands there but cannot be read is an error.
+        if (file.notRegular() || file.openError() == ENOENT || file.openError() == ENOTDIR)
+            return false;
+        if (file.openError() != 0)
+            throwCannotOpen(fileName, file.openError());
+        bytes = readBytes(fileName, file, 0);
     }
     if (!startsAsJpeg(bytes))
         return false;

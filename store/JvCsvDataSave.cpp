@@ -3,14 +3,12 @@
 #include "JvCsvData.h"
 
 #include "CurrentFolder.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -24,30 +22,14 @@ void appendLine(std::string& out, std::string_view line)
 // The bytes of a regular file, for its backup copy.
 std::string readRegularFile(const std::string& name)
 {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = fd < 0 ? errno : EINVAL;
-        if (fd >= 0)
-            ::close(fd);
+    InputFile file(name);
+    if (!file.isOpen()) {
+        const int error = file.notRegular() ? EINVAL : file.openError();
         throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(error));
     }
     std::string bytes;
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw EFOpenError("Cannot read file \"" + name + "\". " + std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        bytes.append(block, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (!file.readAll(bytes))
+        throw EFOpenError("Cannot read file \"" + name + "\". " + std::strerror(errno));
     return bytes;
 }
 

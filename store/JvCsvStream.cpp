@@ -1,11 +1,11 @@
 #include "JvCsvStream.h"
 
+#include "InputFile.h"
 #include "JvCsvParse.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +33,7 @@ TJvCsvStream::~TJvCsvStream()
 
 void TJvCsvStream::Close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_file.reset();
     m_have = m_pos = 0;
     m_consumedBefore = 0;
     m_exhausted = m_pendingLf = false;
@@ -44,31 +42,27 @@ void TJvCsvStream::Close()
 bool TJvCsvStream::OpenForReading(const std::string& fullName)
 {
     Close();
-    struct stat st {};
-    if (::stat(fullName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    auto file = std::make_unique<InputFile>(fullName);
+    if (file->notRegular())
         return false;
-    // Non-blocking, so that a FIFO put there since the check cannot hold the open.
-    const int fd = ::open(fullName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw EFOpenError("Cannot open file \"" + fullName + "\". " + std::strerror(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
+    if (file->openError() != 0) {
+        // Nothing at the name reads as an empty file; a file there that cannot be opened fails.
+        struct stat st {};
+        if (::stat(fullName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        throw EFOpenError("Cannot open file \"" + fullName + "\". " +
+                          std::strerror(file->openError()));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fd = fd;
+    m_size = file->size();
+    m_file = std::move(file);
     m_fullName = fullName;
-    m_size = st.st_size;
     return true;
 }
 
 void TJvCsvStream::fillBuffer()
 {
-    ssize_t n;
-    do
-        n = ::read(m_fd, m_buffer, sizeof m_buffer);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 || (n == 0 && ::lseek(m_fd, 0, SEEK_CUR) < m_size))
+    const ssize_t n = m_file->readSome(m_buffer, sizeof m_buffer);
+    if (n < 0 || (n == 0 && ::lseek(m_file->fd(), 0, SEEK_CUR) < m_size))
         throw EJvCsvDataSetError("Can't read CSV file " + m_fullName);
     m_consumedBefore += m_have;
     m_have = static_cast<size_t>(n);
@@ -80,7 +74,7 @@ void TJvCsvStream::fillBuffer()
 bool TJvCsvStream::ReadLine(std::string& line, bool backslash)
 {
     line.clear();
-    if (m_fd < 0 || (m_exhausted && m_pos >= m_have))
+    if (!m_file || (m_exhausted && m_pos >= m_have))
         return false;
     bool inQuotes = false, escaped = false;
     for (;;) {

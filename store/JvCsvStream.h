@@ -2,10 +2,12 @@
 // Reads a CSV file line by line through one 8192-byte buffer. A line ends at CR, LF or CR LF
 // outside double quotes (an LF right after a CR belongs to it, also across a refill); inside
 // quotes CR and LF are ordinary characters of the line.
+#include "InputFile.h"
 #include "JvCsvParse.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -23,7 +25,7 @@ public:
     // blocks. Throws EFOpenError when a regular file cannot be opened.
     bool OpenForReading(const std::string& fullName);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file != nullptr; }
 
     // The next line, trailing CR and LF removed (it may then be empty); false once the file is
     // exhausted. A line longer than kMaxCsvLine fails at once with "CSV string is too long", so
@@ -32,16 +34,16 @@ public:
     // the splitter does, so that an escaped double quote does not end the quotes.
     bool ReadLine(std::string& line, bool backslash = false);
 
-    off_t FileSize() const { return m_size; }
+    int64_t FileSize() const { return m_size; }
     // Bytes of the file taken up by the lines read so far.
     uint64_t BytesConsumed() const { return m_consumedBefore + m_pos; }
 
 private:
     void fillBuffer();
 
-    int m_fd = -1;
+    std::unique_ptr<InputFile> m_file;
     std::string m_fullName;
-    off_t m_size = 0;
+    int64_t m_size = 0;
     char m_buffer[kCsvReadBlock];
     size_t m_have = 0, m_pos = 0;
     uint64_t m_consumedBefore = 0; // bytes of the blocks before the one in the buffer

@@ -205,19 +205,23 @@ TEST_F(CourseFileTest, ReadingKeepsToTheCourseSizeWhateverTheFileHolds) {
 }
 
 TEST_F(CourseFileTest, OnlyRegularFilesAreRead) {
-    // A FIFO would block the window for good; a device or a folder reads as unreadable.
+    // A FIFO would block the window for good; a device or a folder reads as unreadable. The club
+    // list, a club's data file and a course file alike.
     const std::string fifo = path("fifo.csv");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& name : {fifo, std::string("/dev/zero"), m_dir.path().toStdString()}) {
         EXPECT_TRUE(passesWithinBounds([&] {
             CourseGrid grid = emptyCourse();
-            bool clubsRefused = false;
-            try {
-                loadClubList(name);
-            } catch (const FileError&) {
-                clubsRefused = true;
+            int refused = 0;
+            for (const auto& read : {std::function<void()>([&] { loadClubList(name); }),
+                                     std::function<void()>([&] { loadClubFile(name); })}) {
+                try {
+                    read();
+                } catch (const FileError&) {
+                    ++refused;
+                }
             }
-            return !LoadGolfFile(grid, name) && clubsRefused;
+            return !LoadGolfFile(grid, name) && refused == 2;
         })) << name;
     }
 }
