@@ -1,7 +1,6 @@
 #pragma once
 // Glyph buttons that may take a caption from the translation file, and the rows that hold them.
-// A caption stands beside the glyph and is shown whole: the button grows, never the caption
-// shrinks.
+// A caption is shown whole: the button grows, never the caption shrinks.
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -9,17 +8,30 @@ class QHBoxLayout;
 
 namespace corvanta {
 
+// Where a caption stands: beside the glyph, or on a line of its own under it, which keeps a row
+// of captioned buttons about as narrow as its captions.
+enum class CaptionPlace { Beside, Under };
+
 class GlyphButton : public QPushButton {
     Q_OBJECT
 public:
     // designSize: the size without a caption, and the height it keeps with one.
-    GlyphButton(QSize designSize, QWidget* parent = nullptr);
+    GlyphButton(QSize designSize, QWidget* parent = nullptr,
+                CaptionPlace place = CaptionPlace::Beside);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    bool captionUnder() const { return m_place == CaptionPlace::Under && !text().isEmpty(); }
+    // What the style needs for the glyph and the caption where it stands.
+    QSize captionedSize() const;
+
     QSize m_designSize;
+    CaptionPlace m_place;
 };
 
 // A row of buttons that scrolls sideways when their captions make it wider than its place, so

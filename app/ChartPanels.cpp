@@ -29,7 +29,17 @@ QBrush patternBrush(const QColor& colour, const QColor& back)
     return QBrush(QPixmap::fromImage(image));
 }
 
-constexpr int kDateLabels = 5;
+// At most this many time labels, however wide the chart; at least two, the ends.
+constexpr int kMostTimeLabels = 6;
+// Room a time label needs beyond its text: the axis' padding on both sides and a gap to the
+// next label.
+constexpr int kTimeLabelGap = 24;
+
+const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+// Labels within one day show the time of day, the date stands once under them; over several
+// days each label shows month, day and time, and the first and last dates stand under them.
+const QString kTimeOfDayFormat = QStringLiteral("HH:mm:ss");
+const QString kDaysFormat = QStringLiteral("MM/dd HH:mm");
 
 // The axis shows local date-times; a log time is one already, so it is placed as such.
 QDateTime axisDateTime(TDateTime value)
@@ -103,8 +113,7 @@ TrackChart::TrackChart(QWidget* parent)
     QChart* c = chart();
     c->legend()->hide();
     c->addSeries(m_area);
-    m_xAxis->setFormat("yyyy/MM/dd HH:mm:ss");
-    m_xAxis->setTickCount(kDateLabels);
+    m_xAxis->setFormat(kTimeOfDayFormat);
     m_yAxis->setLabelFormat("%i");
     c->addAxis(m_xAxis, Qt::AlignBottom);
     c->addAxis(m_yAxis, Qt::AlignLeft);
@@ -114,8 +123,10 @@ TrackChart::TrackChart(QWidget* parent)
     m_area->setPointLabelsVisible(false);
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
-    // A new width of the plot area asks for a new reduction, once the layout has settled.
+    // A new width of the plot area asks for a new reduction, once the layout has settled, and
+    // for as many time labels as it holds.
     connect(c, &QChart::plotAreaChanged, this, [this] {
+        fitTimeLabels();
         if (!m_data.updating() && columns() != m_drawnColumns)
             QTimer::singleShot(0, this, [this] {
                 if (!m_data.updating() && columns() != m_drawnColumns)
@@ -206,6 +217,16 @@ void TrackChart::redraw()
     m_yAxis->applyNiceNumbers();
 
     m_xAxis->setRange(axisDateTime(xMin), axisDateTime(xMax));
+    const QDate firstDay = axisDateTime(xMin).date(), lastDay = axisDateTime(xMax).date();
+    m_xAxis->setFormat(firstDay == lastDay ? kTimeOfDayFormat : kDaysFormat);
+    if (points.empty())
+        m_xAxis->setTitleText({});
+    else if (firstDay == lastDay)
+        m_xAxis->setTitleText(firstDay.toString(kDateFormat));
+    else
+        m_xAxis->setTitleText(firstDay.toString(kDateFormat) + " - " +
+                              lastDay.toString(kDateFormat));
+    fitTimeLabels();
 
     const double base = m_fromZero ? 0.0 : m_yAxis->min();
     m_lower->replace(QList<QPointF>{{axisTime(xMin), base}, {axisTime(xMax), base}});
@@ -213,6 +234,17 @@ void TrackChart::redraw()
     for (QPointF& p : drawn)
         p.setX(axisTime(p.x()));
     m_upper->replace(drawn);
+}
+
+void TrackChart::fitTimeLabels()
+{
+    const QFontMetrics metrics(m_xAxis->labelsFont());
+    const QString widest =
+        QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)).toString(m_xAxis->format());
+    const int room = metrics.horizontalAdvance(widest) + kTimeLabelGap;
+    const int labels = std::clamp(columns() / room, 2, kMostTimeLabels);
+    if (m_xAxis->tickCount() != labels)
+        m_xAxis->setTickCount(labels);
 }
 
 void TrackChart::saveBitmap(const QString& fileName)

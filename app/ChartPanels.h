@@ -74,6 +74,8 @@ private:
     // Draws the data anew: one replace() of the drawn series, axes fitted to the data.
     void redraw();
     int columns() const;
+    // As many time labels as the plot's width holds whole in the axis' format and font.
+    void fitTimeLabels();
 
     AreaSeries m_data{*this};
     QLineSeries* m_upper;

@@ -5,6 +5,7 @@
 #include "Glyphs.h"
 #include "ImageBox.h"
 #include "JourneyTreeModel.h"
+#include "LanguageTexts.h"
 #include "ProgressDialog.h"
 #include "TrackGridModel.h"
 #include "mainForm.h"
@@ -29,6 +30,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace corvanta {
 namespace {
@@ -43,9 +45,9 @@ template <typename W> W* make(QWidget* parent, const char* name, const QString& 
 }
 
 QPushButton* glyphButton(QWidget* parent, const char* name, const QString& hint, Glyph glyph,
-                         int size = 64)
+                         int size = 64, CaptionPlace place = CaptionPlace::Beside)
 {
-    auto* b = new GlyphButton(QSize(size, size), parent);
+    auto* b = new GlyphButton(QSize(size, size), parent, place);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
     b->setIcon(glyphIcon(glyph));
@@ -54,32 +56,41 @@ QPushButton* glyphButton(QWidget* parent, const char* name, const QString& hint,
     return b;
 }
 
-// The width a cell of the grid needs to show text whole, in the grid's font and style.
-int cellWidth(const QTableView* grid, const QString& text)
+// The widest date-time the log shows, in a proportional font too.
+const QString kLongestDateTime = QStringLiteral("2000/12/31 23:59:59");
+
+// The width an item of a view needs to show text (after an image of the given size) whole, in
+// the view's font and style.
+int itemWidth(const QAbstractItemView* view, const QString& text, QSize image = {})
 {
     QStyleOptionViewItem option;
-    option.initFrom(grid);
+    option.initFrom(view);
     option.features = QStyleOptionViewItem::HasDisplay;
+    if (image.isValid()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = image;
+    }
     option.text = text;
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+}
+
+int cellWidth(const QTableView* grid, const QString& text)
+{
     const int gridLine = grid->showGrid() ? 1 : 0;
-    return grid->style()
-               ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid)
-               .width() +
-           gridLine;
+    return itemWidth(grid, text) + gridLine;
 }
 
 // Each column at least its design width, and wide enough for its header and, in the time
 // column, a whole date-time: the design widths assumed a smaller font than the one in use.
 void fitGridColumns(QTableView* grid)
 {
-    const QString longestDateTime = QStringLiteral("2000/12/31 23:59:59");
     for (int c = 0; c < TrackFieldCount; ++c) {
         const int design = TrackGridModel::columnWidth(c);
         if (!design)
             continue; // the view's default width
         int width = std::max(design, grid->horizontalHeader()->sectionSizeHint(c));
         if (TrackGridModel::columnFields()[static_cast<size_t>(c)] == GPS_DATETIME)
-            width = std::max(width, cellWidth(grid, longestDateTime));
+            width = std::max(width, cellWidth(grid, kLongestDateTime));
         grid->setColumnWidth(c, width);
     }
 }
@@ -122,14 +133,15 @@ TFrmMain::TFrmMain(QWidget* parent)
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     column->addLayout(body, 1);
-    auto* splitter = make<QSplitter>(central, "Splitter1");
-    body->addWidget(splitter, 1);
+    m_splitter = make<QSplitter>(central, "Splitter1");
+    body->addWidget(m_splitter, 1);
     buildTree();
-    splitter->addWidget(sPanel6);
+    m_splitter->addWidget(sPanel6);
     buildViews();
-    splitter->addWidget(sPanel7);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 772});
+    m_splitter->addWidget(sPanel7);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({240, 772});
     buildPhotoPanel();
     body->addWidget(sPanel2);
 
@@ -156,18 +168,23 @@ void TFrmMain::buildToolbar()
     QHBoxLayout* row = buttons->row();
     row->setContentsMargins(6, 6, 6, 6);
 
-    ButtonDownload = glyphButton(sPanel3, "ButtonDownload", "Download", Glyph::Download);
-    ButtonOpenFile = glyphButton(sPanel3, "ButtonOpenFile", "Open file", Glyph::OpenFile);
-    ButtonSaveFile = glyphButton(sPanel3, "ButtonSaveFile", "Save file", Glyph::SaveFile);
-    ButtonPOI = glyphButton(sPanel3, "ButtonPOI", "POI", Glyph::POI);
-    ButtonKMZ = glyphButton(sPanel3, "ButtonKMZ", "Convert to KMZ", Glyph::KMZ);
-    ButtonGolf = glyphButton(sPanel3, "ButtonGolf", "Golf", Glyph::Golf);
-    ButtonDeleteLog = glyphButton(sPanel3, "ButtonDeleteLog", "Delete Log", Glyph::DeleteLog);
-    ButtonGPSData = glyphButton(sPanel3, "ButtonGPSData", "GPS Data", Glyph::GPSData);
-    ButtonGMap = glyphButton(sPanel3, "ButtonGMap", "Google Map", Glyph::GMap);
-    ButtonSpeed = glyphButton(sPanel3, "ButtonSpeed", "Speed", Glyph::Speed);
-    ButtonAltitude = glyphButton(sPanel3, "ButtonAltitude", "Altitude", Glyph::Altitude);
-    ButtonSummary = glyphButton(sPanel3, "ButtonSummary", "Summary", Glyph::Summary);
+    // Translated captions go under the glyphs: beside them, long ones push the last buttons past
+    // the window's edge.
+    const auto toolButton = [this](const char* name, const char* hint, Glyph glyph) {
+        return glyphButton(sPanel3, name, hint, glyph, 64, CaptionPlace::Under);
+    };
+    ButtonDownload = toolButton("ButtonDownload", "Download", Glyph::Download);
+    ButtonOpenFile = toolButton("ButtonOpenFile", "Open file", Glyph::OpenFile);
+    ButtonSaveFile = toolButton("ButtonSaveFile", "Save file", Glyph::SaveFile);
+    ButtonPOI = toolButton("ButtonPOI", "POI", Glyph::POI);
+    ButtonKMZ = toolButton("ButtonKMZ", "Convert to KMZ", Glyph::KMZ);
+    ButtonGolf = toolButton("ButtonGolf", "Golf", Glyph::Golf);
+    ButtonDeleteLog = toolButton("ButtonDeleteLog", "Delete Log", Glyph::DeleteLog);
+    ButtonGPSData = toolButton("ButtonGPSData", "GPS Data", Glyph::GPSData);
+    ButtonGMap = toolButton("ButtonGMap", "Google Map", Glyph::GMap);
+    ButtonSpeed = toolButton("ButtonSpeed", "Speed", Glyph::Speed);
+    ButtonAltitude = toolButton("ButtonAltitude", "Altitude", Glyph::Altitude);
+    ButtonSummary = toolButton("ButtonSummary", "Summary", Glyph::Summary);
     CheckBoxEnableManualDownload = make<QCheckBox>(sPanel3, "CheckBoxEnableManualDownload");
     ComboBoxComport = make<QComboBox>(sPanel3, "ComboBoxComport");
     ComboBoxComport->setEnabled(false);
@@ -282,10 +299,41 @@ void TFrmMain::buildTree()
     TreeView1->setIndentation(35);
     TreeView1->setIconSize(QSize(32, 32));
     TreeView1->setUniformRowHeights(true);
-    // A journey's label with its time of day is wider than the panel: the tree scrolls sideways.
+    // The panel is widened for whole labels (fitTreeWidth); a label longer than the room it may
+    // take makes the tree scroll sideways rather than end in "...".
     TreeView1->header()->setStretchLastSection(false);
     TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(TreeView1);
+}
+
+void TFrmMain::fitTreeWidth()
+{
+    const QSize image = TreeView1->iconSize();
+    const int indent = TreeView1->indentation();
+    // A journey of three digits at any date and time, the mode names, and what the tree holds.
+    int labels = itemWidth(TreeView1, "000." + kLongestDateTime, image) + 2 * indent;
+    for (const QString& mode : messageTexts().modeNames())
+        labels = std::max(labels, itemWidth(TreeView1, mode, image) + indent);
+    const std::function<void(const std::vector<std::unique_ptr<TreeNode>>&, int)> measure =
+        [&](const auto& nodes, int level) {
+            for (const auto& node : nodes) {
+                const QString text = QString::fromStdString(node->text());
+                labels = std::max(labels, itemWidth(TreeView1, text, image) + level * indent);
+                measure(node->children(), level + 1);
+            }
+        };
+    measure(m_treeNodes.roots(), 0);
+    // A long journey list brings a vertical scroll bar, which must not cover the labels.
+    const int needed =
+        labels + 2 * TreeView1->frameWidth() +
+        TreeView1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, TreeView1);
+
+    QList<int> sizes = m_splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int width = std::min(needed, total / 2); // the grid keeps at least half
+    if (width <= sizes.value(0))
+        return; // never narrower than the user or an earlier log made it
+    m_splitter->setSizes({width, total - width});
 }
 
 void TFrmMain::buildViews()

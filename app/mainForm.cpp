@@ -138,6 +138,7 @@ void TFrmMain::connectHandlers()
 
     m_treeNodes.onStructureChanged = [this] {
         m_treeModel->structureChanged();
+        fitTreeWidth();
         TreeView1->expandAll();
         showSelectedNode();
     };
@@ -219,6 +220,7 @@ void TFrmMain::FormShow()
     LoadLanguageFile();
     bringGridToFront();
     setFixedSize(width() - 50, height());
+    fitTreeWidth(); // for the mode names just read
 }
 
 void TFrmMain::LoadLanguageFile()

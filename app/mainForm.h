@@ -18,6 +18,7 @@ class QListWidget;
 class QMenu;
 class QAction;
 class QProgressBar;
+class QSplitter;
 class QPushButton;
 class QStackedWidget;
 class QStatusBar;
@@ -219,6 +220,8 @@ private:
     void buildViews();
     void buildSummary(QWidget* panel);
     void buildPhotoPanel();
+    // Widens the tree, from the grid's side, until its labels and those of any journey fit.
+    void fitTreeWidth();
     void connectHandlers();
     void connectMapHandlers();
     void saveChart(TrackChart* chart, const QString& proposedName);
@@ -239,6 +242,7 @@ private:
     bool viewHasRecords() const;
 
     std::string m_appPath;
+    QSplitter* m_splitter = nullptr; // the tree beside the views
     TreeNodes m_treeNodes;
     JourneyTreeModel* m_treeModel;
     TrackGridModel* m_gridModel;

@@ -1,6 +1,8 @@
-// What the user reads in the main window: captions from the translation file shown whole beside
+// What the user reads in the main window: captions from the translation file shown whole with
 // their glyphs, grid columns wide enough for their headers and a whole date-time, journey labels
-// that scroll rather than end in "...", and text from other systems decoded.
+// in sight and, when too long for the panel, scrolled rather than ended in "...", and text from
+// other systems decoded.
+#include "CaptionFit.h"
 #include "JourneyTreeModel.h"
 #include "MainWindowFixture.h"
 
@@ -39,20 +41,20 @@ int neededWidth(const QPushButton* button)
     return button->QPushButton::sizeHint().width();
 }
 
-TEST_F(MainWindowTest, TranslatedCaptionsShowWholeBesideTheirGlyphs)
+TEST_F(MainWindowTest, TranslatedCaptionsShowWholeWithTheirGlyphs)
 {
     writeFile("work/1031.lng", kLongCaptions);
     start();
     EXPECT_EQ(FrmMain->size(), QSize(962, 716)); // the window keeps its size
 
-    // The toolbar: each button as wide as glyph and caption need, side by side, all in sight.
+    // The toolbar: each caption whole under its glyph, side by side, all in sight.
     int previousRight = -1;
     for (QPushButton* b :
          {FrmMain->ButtonDownload, FrmMain->ButtonOpenFile, FrmMain->ButtonSaveFile,
           FrmMain->ButtonPOI, FrmMain->ButtonKMZ, FrmMain->ButtonGolf}) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_FALSE(b->text().isEmpty());
-        EXPECT_GE(b->width(), neededWidth(b));
+        expectCaptionWholeUnderGlyph(b);
         EXPECT_EQ(b->iconSize(), QSize(32, 32));
         const QRect r(b->mapTo(FrmMain->sPanel3, QPoint(0, 0)), b->size());
         EXPECT_GT(r.left(), previousRight);
@@ -115,14 +117,23 @@ TEST_F(MainWindowTest, GridAndTreeShowWholeDateTimesAndHeaders)
         }
     }
 
-    // Journey labels end in their time of day; the tree scrolls sideways to show them.
+    // Journey labels end in their time of day, in sight.
     QTreeView* tree = FrmMain->TreeView1;
     const QModelIndex journey =
         FrmMain->treeModel().indexOf(node({"All", "Working", "001.2009/05/12 08:00:00"}));
     ASSERT_TRUE(journey.isValid());
-    const QRect shown = tree->visualRect(journey);
+    QRect shown = tree->visualRect(journey);
     EXPECT_GE(shown.width(), tree->sizeHintForIndex(journey).width());
-    EXPECT_GT(shown.right(), tree->viewport()->width()); // wider than the panel at this font
+    EXPECT_LE(shown.right(), tree->viewport()->width());
+
+    // A label longer than the room the grid can spare: the tree scrolls sideways to show it.
+    TreeNodes& nodes = FrmMain->treeNodes();
+    const TreeNode* longest = nodes.addChild(nodes.firstRoot(), std::string(150, 'W'));
+    settle();
+    EXPECT_LE(FrmMain->sPanel6->width(), FrmMain->width() / 2);
+    shown = tree->visualRect(FrmMain->treeModel().indexOf(longest));
+    EXPECT_GE(shown.width(), tree->sizeHintForIndex(FrmMain->treeModel().indexOf(longest)).width());
+    EXPECT_GT(shown.right(), tree->viewport()->width());
     EXPECT_GE(tree->horizontalScrollBar()->maximum(), shown.right() - tree->viewport()->width());
 }
 
