@@ -1,17 +1,15 @@
 // What the user reads at the window's fixed size, measured in the font in use: whole journey and
 // mode labels in the tree, every toolbar caption whole and in sight, chart axis labels that fit.
-#include "CaptionFit.h"
 #include "ChartPanels.h"
 #include "JourneyTreeModel.h"
 #include "MainWindowFixture.h"
+#include "ToolbarInSight.h"
 
 #include <QAbstractAxis>
 #include <QDateTime>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyleOptionViewItem>
@@ -123,30 +121,9 @@ TEST_F(MainWindowTest, EveryToolbarButtonInSightWithItsWholeCaption)
         writeFile("work/1031.lng", captions);
         start();
         EXPECT_EQ(FrmMain->size(), QSize(962, 716));
-        const QRect window = FrmMain->rect();
-        const auto* row = FrmMain->sPanel3->findChild<QScrollArea*>();
-        ASSERT_TRUE(row);
-        EXPECT_EQ(row->horizontalScrollBar()->maximum(), 0); // nothing to scroll to
-        const QRect rowShown(row->viewport()->mapTo(FrmMain, QPoint(0, 0)),
-                             row->viewport()->size());
-
-        int previousRight = -1;
-        for (QPushButton* b :
-             {FrmMain->ButtonDownload, FrmMain->ButtonOpenFile, FrmMain->ButtonSaveFile,
-              FrmMain->ButtonPOI, FrmMain->ButtonKMZ, FrmMain->ButtonGolf}) {
-            SCOPED_TRACE(b->objectName().toStdString());
-            ASSERT_FALSE(b->text().isEmpty());
-            const QRect r(b->mapTo(FrmMain, QPoint(0, 0)), b->size());
-            EXPECT_TRUE(window.contains(r)) << r.right() << " of " << window.width();
-            EXPECT_TRUE(rowShown.contains(r)) << r.right() << " of " << rowShown.right();
-            EXPECT_GT(r.left(), previousRight);
-            previousRight = r.right();
-
-            EXPECT_EQ(b->iconSize(), QSize(32, 32));
-            expectCaptionWholeUnderGlyph(b);
-        }
-        std::cout << "[ measured ] " << name << ": toolbar buttons end at " << previousRight + 1
-                  << " of " << window.width() << " pixels, font "
+        const int end = expectToolbarInSight(FrmMain);
+        std::cout << "[ measured ] " << name << ": toolbar buttons end at " << end << " of "
+                  << FrmMain->width() << " pixels, font "
                   << FrmMain->ButtonGolf->font().family().toStdString() << " "
                   << FrmMain->ButtonGolf->font().pointSizeF() << " pt\n";
         TearDown();

@@ -2,9 +2,9 @@
 // their glyphs, grid columns wide enough for their headers and a whole date-time, journey labels
 // in sight and, when too long for the panel, scrolled rather than ended in "...", and text from
 // other systems decoded.
-#include "CaptionFit.h"
 #include "JourneyTreeModel.h"
 #include "MainWindowFixture.h"
+#include "ToolbarInSight.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -48,20 +48,7 @@ TEST_F(MainWindowTest, TranslatedCaptionsShowWholeWithTheirGlyphs)
     EXPECT_EQ(FrmMain->size(), QSize(962, 716)); // the window keeps its size
 
     // The toolbar: each caption whole under its glyph, side by side, all in sight.
-    int previousRight = -1;
-    for (QPushButton* b :
-         {FrmMain->ButtonDownload, FrmMain->ButtonOpenFile, FrmMain->ButtonSaveFile,
-          FrmMain->ButtonPOI, FrmMain->ButtonKMZ, FrmMain->ButtonGolf}) {
-        SCOPED_TRACE(b->objectName().toStdString());
-        EXPECT_FALSE(b->text().isEmpty());
-        expectCaptionWholeUnderGlyph(b);
-        EXPECT_EQ(b->iconSize(), QSize(32, 32));
-        const QRect r(b->mapTo(FrmMain->sPanel3, QPoint(0, 0)), b->size());
-        EXPECT_GT(r.left(), previousRight);
-        EXPECT_LE(r.right(), FrmMain->sPanel3->width());
-        EXPECT_LE(r.bottom(), FrmMain->sPanel3->height());
-        previousRight = r.right();
-    }
+    expectToolbarInSight(FrmMain);
 
     // The hidden panels, once shown, show their captions whole too; a row of buttons too long
     // for its panel scrolls.
