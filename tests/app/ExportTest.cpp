@@ -164,20 +164,14 @@ TEST_F(ExportTest, ConvertToKmzThroughTheProgressDialog)
 }
 
 // A desktop on which nothing may open the archive.
-class NoProgram : public AssociatedProgram {
+class NoProgram : public FakeLauncher {
 public:
-    explicit NoProgram(QStringList& asked)
-        : m_asked(asked)
-    {
-    }
+    using FakeLauncher::FakeLauncher;
     bool open(const QString& fileName) override
     {
-        m_asked << fileName;
+        FakeLauncher::open(fileName);
         return false;
     }
-
-private:
-    QStringList& m_asked;
 };
 
 TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
