@@ -1,7 +1,7 @@
 #include "DataModuleSetup.h"
 
-#include "AssociatedProgram.h"
 #include "DataModuleTervin.h"
+#include "ExportCommands.h"
 #include "Prompter.h"
 #include "mainForm.h"
 
@@ -12,9 +12,7 @@ namespace corvanta {
 TdmTervin* createDataModule()
 {
     dmTervin = new TdmTervin(QApplication::applicationName().toStdString());
-    dmTervin->openWithAssociatedProgram = [](const std::string& fileName) {
-        AssociatedProgram::instance().open(QString::fromStdString(fileName));
-    };
+    dmTervin->openWithAssociatedProgram = openKmzArchive;
     dmTervin->JvThread2.onError = [](const std::string& message) {
         showError(QString::fromStdString(message), "Application Error");
     };

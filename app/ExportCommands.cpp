@@ -1,4 +1,7 @@
 // Saving the view as a file and converting it into a KMZ archive on the worker.
+#include "ExportCommands.h"
+
+#include "AssociatedProgram.h"
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "IntegerText.h"
@@ -8,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 
@@ -23,6 +27,7 @@ const QStringList& saveFilters()
 }
 
 const char* const kExportExtensions[] = {".tlg", ".csv", ".gpx", ".nmea", ".kml"};
+const QString kKmzTitle = QStringLiteral("Convert to KMZ");
 
 bool fileExists(const std::string& name)
 {
@@ -87,7 +92,7 @@ void TFrmMain::ButtonKMZClick()
         }
     }
 
-    const QString title = "Convert to KMZ";
+    const QString title = kKmzTitle;
     QString archive = Prompter::instance().saveFileName(
         this, title,
         QString::fromStdString(CurrentFolder::get()) + "/" + QApplication::applicationName(),
@@ -130,6 +135,18 @@ void TFrmMain::JvProgressDialog2Progress(bool& continueFlag)
     // wait for it.
     continueFlag = JvProgressDialog2->position() <= JvProgressDialog2->maximum() &&
                    dmTervin->JvThread2.running();
+}
+
+void openKmzArchive(const std::string& archive)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(archive));
+    if (AssociatedProgram::instance().open(name))
+        return;
+    // Without this the export would seem to have done nothing.
+    Prompter::instance().message(FrmMain, QMessageBox::Warning, kKmzTitle,
+                                 "The KMZ archive was written to:\n" + name +
+                                     "\n\nNo program was found to open it.",
+                                 QMessageBox::Ok, QMessageBox::Ok);
 }
 
 } // namespace corvanta

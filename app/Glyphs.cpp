@@ -38,7 +38,17 @@ GlyphLook lookOf(Glyph glyph)
         return {QColor(120, 70, 160), "A"};
     case Glyph::Summary:
         return {QColor(70, 70, 130), "\u03a3"};
-    case Glyph::Photo:
+    case Glyph::PhotoManualMapping:
+        return {QColor(150, 60, 150), "W"}; // to the chosen waypoint
+    case Glyph::PhotoSingleMapping:
+        return {QColor(40, 130, 110), "1"};
+    case Glyph::PhotoDeleteSingleMapping:
+        return {QColor(200, 100, 40), "\u2212"};
+    case Glyph::PhotoMapping:
+        return {QColor(30, 110, 170), "\u21c9"}; // every photograph onto the track
+    case Glyph::PhotoDeleteAllMapping:
+        return {QColor(190, 50, 90), "\u2715"};
+    case Glyph::PhotoOpenFolder:
         return {QColor(160, 110, 60), "F"};
     case Glyph::Landmark:
         return {QColor(170, 40, 120), "L"};

@@ -20,7 +20,13 @@ enum class Glyph {
     Speed,
     Altitude,
     Summary,
-    Photo,
+    // The photo panel's commands.
+    PhotoManualMapping,
+    PhotoSingleMapping,
+    PhotoDeleteSingleMapping,
+    PhotoMapping,
+    PhotoDeleteAllMapping,
+    PhotoOpenFolder,
     Landmark,
 };
 

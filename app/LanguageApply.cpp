@@ -78,14 +78,25 @@ void translateControl(QWidget* w, const Translator& t, TranslatedKinds kinds)
     }
 }
 
+// The controls of parent's window, depth first. A child window (the parameters dialog, the golf
+// window) has its own texts and its own loader, if any: neither it nor its controls are visited.
+void translateChildren(QWidget* parent, const IniFile& file, TranslatedKinds kinds)
+{
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow())
+            continue;
+        if (!w->objectName().isEmpty())
+            translateControl(w, Translator(file, w->objectName()), kinds);
+        translateChildren(w, file, kinds);
+    }
+}
+
 } // namespace
 
 void applyTranslations(QWidget* owner, const IniFile& file, TranslatedKinds kinds)
 {
-    for (QWidget* w : owner->findChildren<QWidget*>()) {
-        if (!w->objectName().isEmpty())
-            translateControl(w, Translator(file, w->objectName()), kinds);
-    }
+    translateChildren(owner, file, kinds);
 }
 
 bool loadLanguageFile(QWidget* window, uint16_t languageId, MessageTexts& texts)

@@ -15,7 +15,8 @@ enum class TranslatedKinds {
 };
 
 // Each control of owner whose kind is translated takes the "Translations" entry named after it
-// plus ".Caption" or ".Hint"; an absent or empty entry leaves the text as it is.
+// plus ".Caption" or ".Hint"; an absent or empty entry leaves the text as it is. Windows owned by
+// owner (dialogs) and their controls are left alone.
 void applyTranslations(QWidget* owner, const IniFile& file, TranslatedKinds kinds);
 
 // The main window's loader: its controls and the message texts. False when there is no file;

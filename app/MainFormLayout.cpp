@@ -471,22 +471,26 @@ void TFrmMain::buildPhotoPanel()
         QPushButton*& button;
         const char* name;
         const char* hint;
+        Glyph glyph;
         bool visible;
     };
     const Button buttons[] = {
         {ButtonManualPhotoMapping, "ButtonManualPhotoMapping", "Photo mapping for certain waypoint",
-         false},
-        {ButtonSinglePhotoMapping, "ButtonSinglePhotoMapping", "Single Photo Auto-mapping", false},
-        {ButtonDeleteSingleMapping, "ButtonDeleteSingleMapping", "Delete single mapping", false},
-        {ButtonPhotoMapping, "ButtonPhotoMapping", "Photo Auto mapping", true},
-        {ButtonDeleteAllMapping, "ButtonDeleteAllMapping", "Delete all mapping", true},
-        {ButtonOpenPhoto, "ButtonOpenPhoto", "Open Photo folder", true},
+         Glyph::PhotoManualMapping, false},
+        {ButtonSinglePhotoMapping, "ButtonSinglePhotoMapping", "Single Photo Auto-mapping",
+         Glyph::PhotoSingleMapping, false},
+        {ButtonDeleteSingleMapping, "ButtonDeleteSingleMapping", "Delete single mapping",
+         Glyph::PhotoDeleteSingleMapping, false},
+        {ButtonPhotoMapping, "ButtonPhotoMapping", "Photo Auto mapping", Glyph::PhotoMapping, true},
+        {ButtonDeleteAllMapping, "ButtonDeleteAllMapping", "Delete all mapping",
+         Glyph::PhotoDeleteAllMapping, true},
+        {ButtonOpenPhoto, "ButtonOpenPhoto", "Open Photo folder", Glyph::PhotoOpenFolder, true},
     };
     auto* photoButtons = new ButtonRow(sPanel5);
     photoButtons->row()->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(photoButtons, 3, 0, 1, 6);
     for (const Button& b : buttons) {
-        b.button = glyphButton(sPanel5, b.name, b.hint, Glyph::Photo, 40);
+        b.button = glyphButton(sPanel5, b.name, b.hint, b.glyph, 40);
         photoButtons->row()->addWidget(b.button);
         b.button->setVisible(b.visible);
     }

@@ -38,6 +38,26 @@ QString coordinateText(const std::string& reference, const std::array<double, 3>
     return outsideText(std::string(cutToChars(text, 255)));
 }
 
+// The three labels from a photograph's EXIF block; the time as it stands.
+void showExifLabels(QLabel* dateTime, QLabel* longitude, QLabel* latitude, const PhotoExif& exif)
+{
+    dateTime->setText("Date Time: " + outsideText(exif.DateTimeOriginal));
+    longitude->setText("Longitude: " + coordinateText(exif.GPSLongitudeRef, exif.GPSLongitude));
+    latitude->setText("Latitude: " + coordinateText(exif.GPSLatitudeRef, exif.GPSLatitude));
+}
+
+// After a link the selected photograph holds its record's position; the labels showed it as it
+// was before.
+void showLinkedPosition(PhotoSource& photos, QLabel* dateTime, QLabel* longitude, QLabel* latitude)
+{
+    const std::string file = photos.ThumbnailFileName(photos.SelectedThumbnail());
+    if (file.empty())
+        return;
+    const PhotoExif exif = photos.LoadJpegFile(file);
+    if (exif.HasExifData)
+        showExifLabels(dateTime, longitude, latitude, exif);
+}
+
 } // namespace
 
 void TFrmMain::connectPhotoPanel()
@@ -144,10 +164,7 @@ void TFrmMain::ImageEnMView1ImageSelect(int index)
     const PhotoExif exif = m_photos->LoadJpegFile(file);
     if (!exif.HasExifData)
         return;
-    LabelPhotoDatetime->setText("Date Time: " + outsideText(exif.DateTimeOriginal));
-    LabelLongitude->setText("Longitude: " +
-                            coordinateText(exif.GPSLongitudeRef, exif.GPSLongitude));
-    LabelLatitude->setText("Latitude: " + coordinateText(exif.GPSLatitudeRef, exif.GPSLatitude));
+    showExifLabels(LabelPhotoDatetime, LabelLongitude, LabelLatitude, exif);
     const TDateTime taken = colonDateTime(exif.DateTimeOriginal);
     if (viewHasRecords()) {
         dmTervin->FindPictureInDB(taken);
@@ -203,6 +220,7 @@ void TFrmMain::ButtonSinglePhotoMappingClick()
     dmTervin->Photos = m_photos;
     dmTervin->PhotoGPSMappingSingle();
     dbgrd1->viewport()->update();
+    showLinkedPosition(*m_photos, LabelPhotoDatetime, LabelLongitude, LabelLatitude);
 }
 
 void TFrmMain::ButtonManualPhotoMappingClick()
@@ -212,6 +230,7 @@ void TFrmMain::ButtonManualPhotoMappingClick()
         return;
     dmTervin->AddPicturePathManually(m_photos->ThumbnailFileName(m_photos->SelectedThumbnail()));
     dbgrd1->viewport()->update();
+    showLinkedPosition(*m_photos, LabelPhotoDatetime, LabelLongitude, LabelLatitude);
 }
 
 void TFrmMain::ButtonDeleteSingleMappingClick()

@@ -65,9 +65,12 @@ PhotoThumbnails::PhotoThumbnails(QListWidget* view, QObject* parent)
     m_view->setUniformItemSizes(true);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The selected name in the palette's selection colours: the style's own selection under a
+    // style sheet is a pale wash on which its white text cannot be read.
     m_view->setStyleSheet(m_view->styleSheet() +
                           " QListWidget::item { border: 2px solid transparent; }"
-                          " QListWidget::item:selected { border: 3px solid red; }");
+                          " QListWidget::item:selected { border: 3px solid red;"
+                          " background: palette(highlight); color: palette(highlighted-text); }");
     connect(m_view, &QListWidget::currentRowChanged, this, [this](int row) {
         m_selected = row;
         if (!m_selectingFromCode && row >= 0)

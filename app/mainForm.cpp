@@ -132,9 +132,13 @@ void TFrmMain::connectHandlers()
             guarded([this] { ComboBoxSpeedOverChange(); }));
     connect(ComboBoxSpeedLower, &QComboBox::currentTextChanged, this,
             guarded([this] { ComboBoxSpeedLowerChange(); }));
+    // Typed keys arrive at the combo box, which holds the focus and hands them to its line edit
+    // directly, past any filter there; the filter on the line edit covers keys sent to it.
     auto* keys = new SpeedKeyFilter(this);
-    ComboBoxSpeedOver->lineEdit()->installEventFilter(keys);
-    ComboBoxSpeedLower->lineEdit()->installEventFilter(keys);
+    for (QComboBox* combo : {ComboBoxSpeedOver, ComboBoxSpeedLower}) {
+        combo->installEventFilter(keys);
+        combo->lineEdit()->installEventFilter(keys);
+    }
 
     m_treeNodes.onStructureChanged = [this] {
         m_treeModel->structureChanged();

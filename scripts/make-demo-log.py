@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Writes a small demonstration track log, as the logger keeps it in its memory (times in UTC,
 speeds in km/h, altitudes in metres), to standard output: four journeys, one of each mode, a
-walk of a few kilometres each, and a landmark in each. The same bytes on every run."""
+walk of a few kilometres each, and a landmark in each. The same bytes on every run.
+
+With --clubs <work folder> it writes instead the golf window's club files there: Clubs/<n>.bin
+for every club n of the folder's List.clubs that has none yet."""
 
 import math
+import os
+import re
 import sys
 from datetime import datetime, timedelta
 
@@ -41,7 +46,32 @@ def record(time, lat, lon, altitude, speed, mode, index):
         abs(lat), "N" if lat >= 0 else "S", altitude, speed, mode, index)
 
 
+# The size of club data the logger takes after the course (the golf window counts on it).
+CLUB_FILE_SIZE = 256
+
+
+def write_club_files(work):
+    """Club n is line n of List.clubs; lines end with CR LF, CR or LF, an empty line is a club
+    too, and a final line break adds none. A club's file holds its name, padded with zeros."""
+    with open(os.path.join(work, "List.clubs"), "rb") as f:
+        names = re.split(rb"\r\n|\r|\n", f.read())
+    if names[-1] == b"":
+        names.pop()
+    folder = os.path.join(work, "Clubs")
+    os.makedirs(folder, exist_ok=True)
+    for number, name in enumerate(names, start=1):
+        path = os.path.join(folder, "%d.bin" % number)
+        if os.path.lexists(path):
+            continue
+        with open(path + ".part", "wb") as f:
+            f.write(name[:CLUB_FILE_SIZE].ljust(CLUB_FILE_SIZE, b"\0"))
+        os.replace(path + ".part", path)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--clubs":
+        write_club_files(sys.argv[2])
+        return
     out = sys.stdout.buffer
     for index, (mode, start, count, step, cruise) in enumerate(JOURNEYS, start=1):
         for line in journey(index, mode, start, count, step, cruise):

@@ -4,8 +4,31 @@
 # Download on a fresh clone shows a track. Remove run/ to start afresh; after "Delete Log" the
 # logger stays empty until then.
 # Usage: scripts/run-demo.sh [build folder]
+#        scripts/run-demo.sh --prepare <folder>   prepares <folder> as run/ and starts nothing
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Fills the demonstration folder $1 with what is missing there; what a user changed stays.
+prepare() {
+  local run=$1
+  mkdir -p "$run/work" "$run/logger" "$run/config"
+  if [[ ! -e $run/logger/memory.tlg ]]; then
+    python3 "$root/scripts/make-demo-log.py" > "$run/logger/memory.tlg.part"
+    mv "$run/logger/memory.tlg.part" "$run/logger/memory.tlg"
+  fi
+  [[ -e $run/logger/capacity ]] || echo 20000 > "$run/logger/capacity"
+  # The golf window reads its club list from the work folder at start-up, and the chosen club's
+  # file from Clubs/<number>.bin beside it.
+  [[ -e $run/work/List.clubs ]] || printf 'Driver\nIron 7\nPutter\n' > "$run/work/List.clubs"
+  python3 "$root/scripts/make-demo-log.py" --clubs "$run/work"
+}
+
+if [[ ${1:-} = --prepare ]]; then
+  [[ $# -eq 2 ]] || { echo "usage: run-demo.sh --prepare <folder>" >&2; exit 2; }
+  prepare "$2"
+  exit 0
+fi
+
 build=${1:-build}
 [[ $build = /* ]] || build="$root/$build"
 program="$build/app/corvanta"
@@ -15,15 +38,7 @@ if [[ ! -x $program ]]; then
 fi
 
 run="$root/run"
-mkdir -p "$run/work" "$run/logger" "$run/config"
-if [[ ! -e $run/logger/memory.tlg ]]; then
-  python3 "$root/scripts/make-demo-log.py" > "$run/logger/memory.tlg.part"
-  mv "$run/logger/memory.tlg.part" "$run/logger/memory.tlg"
-fi
-[[ -e $run/logger/capacity ]] || echo 20000 > "$run/logger/capacity"
-# The golf window reads its club list from the work folder at start-up.
-[[ -e $run/work/List.clubs ]] || printf 'Driver\nIron 7\nPutter\n' > "$run/work/List.clubs"
-
+prepare "$run"
 export CORVANTA_LOGGER_DIR="$run/logger"
 export CORVANTA_CONFIG_DIR="$run/config"
 cd "$run/work"

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -138,6 +139,31 @@ TEST_F(LanguageFolderTest, MainWindowLoaderReadsTheFileOfItsLanguage)
     EXPECT_EQ(s.hint("ButtonDownload"), "Herunterladen");
     EXPECT_EQ(texts.ModeGeneral, "General");
     EXPECT_EQ(texts.ModeSport, "Golf");
+}
+
+TEST_F(LanguageFolderTest, MainWindowLoaderLeavesItsChildWindowsAlone)
+{
+    // The main window owns the parameters dialog and the golf window; the file names controls
+    // of both, which the main window's loader must not reach.
+    SampleWindow s;
+    auto* dialog = new TFrmParameters(&s.window);
+    auto* golf = new QDialog(&s.window);
+    auto* golfLabel = add<QLabel>(add<QWidget>(golf, "sPanel1"), "Label29");
+    golfLabel->setText("Course");
+    auto* golfButton = add<QPushButton>(golf, "ButtonGolf", "Golf");
+    writeFile("1031.lng", kTranslations);
+    MessageTexts texts = MessageTexts::defaults();
+    ASSERT_TRUE(loadLanguageFile(&s.window, 1031, texts));
+
+    EXPECT_EQ(s.text("Label29"), "ab"); // the window's own control
+    EXPECT_EQ(dialog->sBitBtn1->text(), "OK");
+    EXPECT_EQ(dialog->ComboBoxUnit->toolTip(), "Unit"); // the dialog's own loader sets it
+    EXPECT_EQ(golfLabel->text(), "Course");
+    EXPECT_EQ(golfButton->text(), "");
+
+    dialog->show(); // its own loader: hints of its combo boxes and images only
+    EXPECT_EQ(dialog->ComboBoxUnit->toolTip(), "Einheit");
+    EXPECT_EQ(dialog->sBitBtn1->text(), "OK");
 }
 
 TEST(ParametersDialogTest, DesignAsTheUserFindsIt)

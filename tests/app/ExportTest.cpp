@@ -163,6 +163,54 @@ TEST_F(ExportTest, ConvertToKmzThroughTheProgressDialog)
     EXPECT_TRUE(FrmMain->ButtonKMZ->isEnabled());
 }
 
+// A desktop on which nothing may open the archive.
+class NoProgram : public FakeLauncher {
+public:
+    using FakeLauncher::FakeLauncher;
+    bool open(const QString& fileName) override
+    {
+        FakeLauncher::open(fileName);
+        return false;
+    }
+};
+
+TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
+{
+    TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
+    const QString archive = m_dir.path() + "/<b>trip.kmz"; // shown as written
+    struct Case {
+        bool programFound;
+        std::vector<QString> messages; // after the archive was written
+    };
+    const Case cases[] = {
+        {true, {}},
+        {false,
+         {"The KMZ archive was written to:\n" + archive + "\n\nNo program was found to open it."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programFound);
+        if (!c.programFound)
+            AssociatedProgram::install(std::make_unique<NoProgram>(opened));
+        QFile::remove(archive);
+        opened.clear();
+        prompter_->questions.clear();
+        prompter_->files.push_back(archive);
+        FrmMain->ButtonKMZ->click();
+        dmTervin->JvThread2.waitFor();
+        settle();
+
+        EXPECT_EQ(opened, QStringList({archive}));
+        EXPECT_TRUE(QFile::exists(archive));
+        std::vector<QString> messages;
+        for (const Question& q : prompter_->questions) {
+            EXPECT_EQ(q.title, "Convert to KMZ");
+            messages.push_back(q.text);
+        }
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_TRUE(FrmMain->ButtonKMZ->isEnabled());
+    }
+}
+
 TEST_F(ExportTest, CommandsWaitForTheKmzWorker)
 {
     bool release = false;

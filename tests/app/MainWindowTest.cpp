@@ -318,6 +318,10 @@ TEST_F(MainWindowTest, SpeedCombosTakeWholeNumbersOnly)
         edit->selectAll();
         QTest::keyClicks(edit, "1a2-");
         EXPECT_EQ(c.combo->currentText(), "12");
+        // Typing reaches the combo box, which holds the focus, before its line edit.
+        edit->selectAll();
+        QTest::keyClicks(c.combo, "5x7 ");
+        EXPECT_EQ(c.combo->currentText(), "57");
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         EXPECT_EQ(c.combo->currentText(), c.restored);

@@ -273,15 +273,33 @@ TEST_F(PhotoPanelTest, SingleManualAndDeleteSingle)
     loadLog();
     const std::string file = photo("p1.jpg", "08:00:19");
     photo("p2.jpg", "09:00:09");
+    photo("p3.jpg", "23:00:00"); // hours after the last record: never matched
     openFolder(file);
+    const QStringList unlinked = {"Date Time: 2009:05:12 08:00:19", "Longitude:  D: 0  M: 0. S: 0",
+                                  "Latitude:  D: 0  M: 0. S: 0"};
+    userSelects(1);
+    userSelects(0);
+    ASSERT_EQ(labels(), unlinked);
 
+    // The labels show the position the link wrote into the photograph: the record's.
     FrmMain->ButtonSinglePhotoMapping->click(); // the selected (first) thumbnail
     EXPECT_EQ(links(), QStringList({"", "a.jpg", "p1.jpg", "", ""}));
+    EXPECT_EQ(labels(),
+              QStringList({"Date Time: 2009:05:12 08:00:19", "Longitude: E D: 121  M: 30. S: 7.2",
+                           "Latitude: N D: 25  M: 0. S: 7.2"}));
+
+    userSelects(2);
+    FrmMain->ButtonSinglePhotoMapping->click();
+    EXPECT_EQ(links(), QStringList({"", "a.jpg", "p1.jpg", "", ""}));
+    EXPECT_EQ(labels()[1], "Longitude:  D: 0  M: 0. S: 0");
 
     FrmMain->thumbnails().selectThumbnail(1);
     dmTervin->CDSTervin.moveTo(0);
     FrmMain->ButtonManualPhotoMapping->click();
     EXPECT_EQ(links(), QStringList({"p2.jpg", "a.jpg", "p1.jpg", "", ""}));
+    EXPECT_EQ(labels(),
+              QStringList({"Date Time: 2009:05:12 09:00:09", "Longitude: E D: 121  M: 30. S: 0",
+                           "Latitude: N D: 25  M: 0. S: 0"}));
 
     dmTervin->CDSTervin.moveTo(2);
     FrmMain->ButtonDeleteSingleMapping->click();
