@@ -5,6 +5,7 @@
 #include "LanguageApply.h"
 #include "LanguageFolderTest.h"
 #include "LanguageId.h"
+#include "Prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,8 +15,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -122,6 +125,27 @@ TEST(TranslationApplyTest, LabelCaptionIsShownAsWrittenNotAsMarkup)
         TranslatedKinds::All);
     EXPECT_EQ(label->text(), "<b>Von</b> <i>bis");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST(MessageBoxTest, TextNamingAFileIsShownAsWrittenNotAsMarkup)
+{
+    // A message often carries a file name or a translated text: markup in it is the user's data.
+    const QString text = "<b>x</b>.kmz cannot be opened";
+    Qt::TextFormat shown = Qt::RichText;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        shown = label->textFormat();
+        shownText = label->text();
+        box->done(QMessageBox::Ok);
+    });
+    Prompter::instance().message(nullptr, QMessageBox::Warning, "Corvanta", text, QMessageBox::Ok,
+                                 QMessageBox::Ok);
+    EXPECT_EQ(shown, Qt::PlainText);
+    EXPECT_EQ(shownText, text);
 }
 
 TEST_F(LanguageFolderTest, MainWindowLoaderReadsTheFileOfItsLanguage)
