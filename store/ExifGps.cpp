@@ -195,7 +195,8 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     io.open();
     const Exiv2::DataBuf out = io.read(static_cast<long>(io.size()));
     io.close();
-    std::string rewritten(reinterpret_cast<const char*>(out.pData_), static_cast<size_t>(out.size_));
+    std::string rewritten(reinterpret_cast<const char*>(out.pData_),
+                          static_cast<size_t>(out.size_));
 
     // The library drops large tags, muted, when the block would pass its 64 KB segment.
     auto check = Exiv2::ImageFactory::open(out.pData_, out.size_);
@@ -236,8 +237,8 @@ std::string writeTemporary(const std::string& fileName, const std::string& targe
                            const std::string& bytes)
 {
     const std::string dir = extractFileDir(target);
-    std::string path = (dir.empty() ? std::string(".") : dir) + "/." + extractFileName(target) +
-                       ".XXXXXX";
+    std::string path =
+        (dir.empty() ? std::string(".") : dir) + "/." + extractFileName(target) + ".XXXXXX";
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         throw FileCreateError(fileName, systemReason(errno));

@@ -63,7 +63,7 @@ void preparePhotoFolder(MapTarget& window, const std::string& photoFolder)
         return;
     }
     if (fs::is_symlink(status))
-        fs::remove(photoFolder, ec); // the link itself, never what it points to
+        fs::remove(photoFolder, ec);       // the link itself, never what it points to
     fs::create_directory(photoFolder, ec); // a failure shows as failed copies
 }
 

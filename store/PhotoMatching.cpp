@@ -98,11 +98,10 @@ void requireValues(const TrackRecord& record)
 
 // The capture time of a photograph; a date outside the calendar is reported with its name, as
 // the matching of a whole folder would otherwise stop without saying which photograph it was.
-template <class Convert>
-TDateTime captureTimeOf(const std::string& fileName, Convert convert)
+TDateTime captureTimeOf(TdmTervin& dm, const std::string& fileName, const PhotoExif& exif)
 {
     try {
-        return convert();
+        return dm.ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal);
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(fileName + ": " + e.what());
     }
@@ -254,9 +253,7 @@ void TdmTervin::PhotoGPSMappingSingle()
     const PhotoExif exif = Photos->LoadJpegFile(file);
     if (!exif.HasExifData)
         return;
-    matchPhotograph(file, captureTimeOf(file, [&] {
-                        return ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal);
-                    }));
+    matchPhotograph(file, captureTimeOf(*this, file, exif));
 }
 
 int32_t TdmTervin::PhotoGPSMapping()
@@ -289,9 +286,7 @@ int32_t TdmTervin::PhotoGPSMapping()
         const std::string file = Photos->ThumbnailFileName(i);
         const PhotoExif exif = Photos->LoadJpegFile(file);
         if (exif.HasExifData)
-            matchPhotograph(file, captureTimeOf(file, [&] {
-                        return ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal);
-                    }));
+            matchPhotograph(file, captureTimeOf(*this, file, exif));
         ++PhotoProgress;
     }
     return 0;

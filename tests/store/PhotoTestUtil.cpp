@@ -51,7 +51,8 @@ std::string scanData(const std::string& fileName)
 Segment exifSegment(const std::string& bytes)
 {
     auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    for (size_t pos = 2; pos + 10 < bytes.size() && byteAt(pos) == 0xFF && byteAt(pos + 1) != 0xDA;) {
+    for (size_t pos = 2;
+         pos + 10 < bytes.size() && byteAt(pos) == 0xFF && byteAt(pos + 1) != 0xDA;) {
         const size_t length = 2 + ((size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3));
         if (byteAt(pos + 1) == 0xE1 && bytes.compare(pos + 4, 6, std::string("Exif\0\0", 6)) == 0)
             return {pos, length};
@@ -81,7 +82,8 @@ void growExifSegmentTo(const std::string& fileName, const std::string& keyAndTyp
 void insertThumbnail(const std::string& fileName, const std::string& size)
 {
     const std::string stem = fileName.substr(0, fileName.rfind('.'));
-    run("convert -seed 7 -size " + size + " xc: +noise Random -quality 90 '" + stem + "-thumb.jpg'");
+    run("convert -seed 7 -size " + size + " xc: +noise Random -quality 90 '" + stem +
+        "-thumb.jpg'");
     const std::string out = run("exiv2 -it '" + fileName + "'");
     ASSERT_TRUE(out.empty()) << out;
     ASSERT_EQ(std::remove((stem + "-thumb.jpg").c_str()), 0);
