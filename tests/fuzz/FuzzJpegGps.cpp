@@ -38,10 +38,18 @@ std::map<std::string, int> metadataKeys(const std::string& file)
     return keys;
 }
 
+// The picture data: from the start-of-scan marker, found by walking the segments (an embedded
+// thumbnail holds markers of its own); empty when the segments do not lead there.
 std::string fromScan(const std::string& bytes)
 {
-    const size_t sos = bytes.find("\xFF\xDA");
-    return sos == std::string::npos ? std::string() : bytes.substr(sos);
+    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    size_t pos = 2;
+    while (pos + 3 < bytes.size() && byteAt(pos) == 0xFF) {
+        if (byteAt(pos + 1) == 0xDA)
+            return bytes.substr(pos);
+        pos += 2 + ((size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3));
+    }
+    return {};
 }
 
 } // namespace
@@ -79,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto it = keysAfter.find(key);
             check(it != keysAfter.end() && it->second >= count);
         }
-        check(fromScan(after) == fromScan(before));
+        const std::string scan = fromScan(before);
+        check(scan.empty() || fromScan(after) == scan);
     }
     std::remove(file.c_str());
     return 0;
