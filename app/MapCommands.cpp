@@ -5,6 +5,7 @@
 #include "ConnectionCheck.h"
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
+#include "DisplayText.h"
 #include "EmbeddedBrowser.h"
 #include "Prompter.h"
 #include "class_MAP.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +20,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeView>
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -195,21 +201,43 @@ bool TFrmMain::ConnectToInternet()
 
 void TFrmMain::DeleteAllFilesWithinDirectory(const QString& folder)
 {
-    // Ordinary files only, as the file list shows them: no subfolders, hidden or special files.
-    const auto list = [this, &folder] {
-        fllst1->clear();
-        fllst1->addItems(QDir(folder).entryList(QDir::Files, QDir::Name));
-    };
-    if (!QFileInfo(folder).isDir()) {
-        fllst1->clear(); // nothing to list; the current folder stays where it is
+    fllst1->clear();
+    // Only a folder of its own is emptied, never one a link leads to; the descriptor keeps
+    // every step in the folder that was checked, even if the name is swapped meanwhile. A
+    // missing folder, a link or a file lists nothing and the current folder stays.
+    const QByteArray path = QFile::encodeName(folder);
+    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
         return;
-    }
-    CurrentFolder::set(folder.toStdString());
+    CurrentFolder::set(path.toStdString());
+    // Ordinary files only, as the file list shows them: no subfolders, hidden or special files.
+    const auto list = [this, dirFd] {
+        fllst1->clear();
+        std::vector<std::string> names;
+        const int listFd = ::dup(dirFd);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return names;
+        }
+        ::rewinddir(dir);
+        while (const dirent* e = ::readdir(dir)) {
+            struct stat st {};
+            if (e->d_name[0] != '.' && ::fstatat(dirFd, e->d_name, &st, 0) == 0 &&
+                S_ISREG(st.st_mode))
+                names.emplace_back(e->d_name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names)
+            fllst1->addItem(displayText(name));
+        return names;
+    };
+    for (const std::string& name : list())
+        ::unlinkat(dirFd, name.c_str(), 0); // a link among the files goes, not what it names
     list();
-    for (int i = 0; i < fllst1->count(); ++i)
-        QFile::remove(
-            QString::fromStdString(CurrentFolder::resolve(fllst1->item(i)->text().toStdString())));
-    list();
+    ::close(dirFd);
 }
 
 void TFrmMain::EmbeddedWB1NavigateComplete2(QObject*, QObject*, const QString&) {}

@@ -1,7 +1,9 @@
 #include "PhotoThumbnails.h"
 
+#include "DisplayText.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -9,16 +11,71 @@
 #include <QPixmap>
 #include <QRunnable>
 #include <QSet>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace corvanta {
 namespace {
 
-QStringList pictureNameFilters()
+// The file name extensions of the picture formats Qt reads, in lower case.
+std::set<QString> pictureExtensions()
 {
-    QStringList filters;
+    std::set<QString> extensions;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
-        filters << "*." + QString::fromLatin1(format);
-    return filters;
+        extensions.insert(QString::fromLatin1(format).toLower());
+    return extensions;
+}
+
+struct Listed {
+    std::string name; // as the file system spells it
+    QString shown;
+};
+
+// Every picture file of the folder, by the bytes of its name: Qt's own listing skips names that
+// are not valid in the locale's encoding. Hidden files and folders are left out; the order is
+// the file list's, by name without regard to case.
+std::vector<Listed> listPictures(const std::string& folder)
+{
+    std::vector<Listed> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return files;
+    const std::set<QString> extensions = pictureExtensions();
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const size_t dot = name.rfind('.');
+        if (name[0] == '.' || dot == std::string::npos ||
+            extensions.count(displayText(name.substr(dot + 1)).toLower()) == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.push_back({name, displayText(name)});
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) {
+        const int c = a.shown.compare(b.shown, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    return files;
+}
+
+// The picture of a file named by its bytes.
+QImage readThumbnail(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    QByteArray bytes;
+    bytes.append(std::string(std::istreambuf_iterator<char>(in), {}));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readPictureFitted(reader, PhotoThumbnails::kThumbSize, PhotoThumbnails::kThumbSize,
+                             false);
 }
 
 QIcon placeholderIcon()
@@ -33,6 +90,11 @@ QIcon placeholderIcon()
 QImage readPictureFitted(const QString& fileName, int w, int h, bool enlarge)
 {
     QImageReader reader(fileName);
+    return readPictureFitted(reader, w, h, enlarge);
+}
+
+QImage readPictureFitted(QImageReader& reader, int w, int h, bool enlarge)
+{
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
@@ -99,22 +161,21 @@ void PhotoThumbnails::clear()
 void PhotoThumbnails::fill(const QString& folder)
 {
     clear();
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList(pictureNameFilters(), QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const std::string dir = QFile::encodeName(folder).toStdString();
+    const std::vector<Listed> listed = listPictures(dir);
     const QIcon placeholder = placeholderIcon();
     const uint64_t generation = m_generation;
-    m_files.reserve(static_cast<size_t>(names.size()));
+    m_files.reserve(listed.size());
     m_view->setUpdatesEnabled(false);
-    for (const QString& name : names) {
-        const QString path = dir.filePath(name);
+    for (const Listed& file : listed) {
+        const std::string path = (dir == "/" ? "" : dir) + "/" + file.name;
         const int index = static_cast<int>(m_files.size());
-        m_files.push_back(QFile::encodeName(path).toStdString());
-        m_view->addItem(new QListWidgetItem(placeholder, name));
+        m_files.push_back(path);
+        m_view->addItem(new QListWidgetItem(placeholder, file.shown));
         m_pool.start([this, generation, index, path] {
             if (generation != m_generation)
                 return;
-            const QImage image = readPictureFitted(path, kThumbSize, kThumbSize, false);
+            const QImage image = readThumbnail(path);
             QMetaObject::invokeMethod(
                 this, [this, generation, index, image] { showThumbnail(generation, index, image); },
                 Qt::QueuedConnection);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QImage;
+class QImageReader;
 class QListWidget;
 
 namespace corvanta {
@@ -25,7 +26,8 @@ public:
     PhotoThumbnails(QListWidget* view, QObject* parent = nullptr);
     ~PhotoThumbnails() override; // waits for the thumbnails being made
 
-    // Every picture of the folder that Qt can read (not only JPEG), hidden files left out.
+    // Every picture of the folder that Qt can read (not only JPEG), hidden files left out,
+    // whatever bytes their names hold, ordered by name without regard to case.
     void fill(const QString& folder);
     void clear();
     // From code: the selection event does not run.
@@ -63,5 +65,6 @@ private:
 // A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read. Large
 // JPEG pictures are decoded at a reduced size.
 QImage readPictureFitted(const QString& fileName, int w, int h, bool enlarge);
+QImage readPictureFitted(QImageReader& reader, int w, int h, bool enlarge);
 
 } // namespace corvanta

@@ -3,6 +3,7 @@
 // fields into it. Only the metadata is read or rewritten; the picture data is never decoded.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace corvanta {
@@ -37,8 +38,13 @@ struct GpsPosition {
 // block; every other byte of the file's metadata and all of its picture data stay as they are.
 // The file is replaced atomically and keeps its permissions. False, with the file untouched,
 // when no regular file of that name exists or it is not a JPEG picture with an EXIF block.
-// Throws FileCreateError when the file is read-only or cannot be replaced, std::runtime_error
-// when it cannot be read; the file is unchanged in both cases.
-bool writeJpegGps(const std::string& fileName, const GpsPosition& position);
+// Throws FileCreateError, naming the photograph, with the file unchanged, when it is read-only
+// or cannot be replaced, when it holds more than one EXIF block, when the rewritten metadata
+// would lose any tag (an EXIF block that no longer fits its JPEG segment with the GPS fields),
+// and when another program changed the file while it was being rewritten;
+// std::runtime_error when it cannot be read. beforeReplace runs between making the new file
+// and replacing the photograph with it.
+bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
+                  const std::function<void()>& beforeReplace = {});
 
 } // namespace corvanta

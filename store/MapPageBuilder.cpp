@@ -1,6 +1,7 @@
 // The map page build: the page "gmap.html" through TGMap, the photographs copied into
 // "TempPhoto" by record position, the chart points and the gauge, in one pass over the view.
 #include "CheckedConvert.h"
+#include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "ExportFields.h"
 #include "OutputFile.h"
@@ -50,6 +51,22 @@ void copyPhotograph(const std::string& source, const std::string& destination)
     }
 }
 
+// The photo folder emptied or made. It must be a folder of the work folder's own: emptying
+// through a link would delete another folder's files, and copies through it would land there,
+// so a link is replaced by a real folder (the linked folder is left as it is).
+void preparePhotoFolder(MapTarget& window, const std::string& photoFolder)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(photoFolder, ec);
+    if (fs::is_directory(status)) {
+        window.DeleteAllFilesWithinDirectory(photoFolder);
+        return;
+    }
+    if (fs::is_symlink(status))
+        fs::remove(photoFolder, ec);       // the link itself, never what it points to
+    fs::create_directory(photoFolder, ec); // a failure shows as failed copies
+}
+
 // Both series leave update mode and are repainted, also when the build fails.
 class SeriesUpdate {
 public:
@@ -90,16 +107,15 @@ void TdmTervin::MakeGoogleMap()
         return; // the caller shows a map only for a view with records
     const std::string appPath = window.AppPath();
     const std::string photoFolder = appPath + "/TempPhoto";
+    // Relative photograph folders are taken from the program's current folder as it stands when
+    // the build starts, before the emptying moves it into the photo folder.
+    const std::string currentFolder = CurrentFolder::get();
 
     SeriesUpdate update(window.SeriesSpeed(), window.SeriesAltitude(), count);
     window.SetGaugeProgress(0);
     window.SetGaugeRange(0, count);
 
-    std::error_code ec;
-    if (fs::is_directory(photoFolder, ec))
-        window.DeleteAllFilesWithinDirectory(photoFolder);
-    else
-        fs::create_directory(photoFolder, ec); // a failure shows as failed copies
+    preparePhotoFolder(window, photoFolder);
 
     TableControlsOff controlsOff(CDSTervin);
     CDSTervin.first();
@@ -123,7 +139,7 @@ void TdmTervin::MakeGoogleMap()
         const std::string photo = r.path() + "/" + r.fileName();
         if (characterCount(photo) > 4) {
             const std::string copy = photoFolder + "/" + std::to_string(position) + ".jpg";
-            copyPhotograph(photo, copy);
+            copyPhotograph(photo.front() == '/' ? photo : currentFolder + "/" + photo, copy);
             map.PhotoPath = copy;
             map.AddPhotoMarker();
         }

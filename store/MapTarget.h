@@ -35,7 +35,8 @@ public:
     // The gauge shows progress between its minimum and maximum in percent.
     virtual void SetGaugeRange(int minimum, int maximum) = 0;
     virtual void SetGaugeProgress(int progress) = 0;
-    // Deletes the folder's files (not its subfolders) and makes it the current folder.
+    // Deletes the files of the folder (not its subfolders) and makes it the current folder;
+    // a link to a folder is never emptied.
     virtual void DeleteAllFilesWithinDirectory(const std::string& folder) = 0;
     virtual int BrowserWidth() const = 0;
     virtual int BrowserHeight() const = 0;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace corvanta {
 namespace {
@@ -92,6 +93,17 @@ void requireValues(const TrackRecord& record)
         if (record.isNull(f))
             throw ConvertError("The record of " + formatLogDateTime(record.gpsDateTime()) +
                                " has no " + kTrackFieldNames[f] + " to copy");
+    }
+}
+
+// The capture time of a photograph; a date outside the calendar is reported with its name, as
+// the matching of a whole folder would otherwise stop without saying which photograph it was.
+TDateTime captureTimeOf(TdmTervin& dm, const std::string& fileName, const PhotoExif& exif)
+{
+    try {
+        return dm.ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(fileName + ": " + e.what());
     }
 }
 
@@ -241,7 +253,7 @@ void TdmTervin::PhotoGPSMappingSingle()
     const PhotoExif exif = Photos->LoadJpegFile(file);
     if (!exif.HasExifData)
         return;
-    matchPhotograph(file, ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal));
+    matchPhotograph(file, captureTimeOf(*this, file, exif));
 }
 
 int32_t TdmTervin::PhotoGPSMapping()
@@ -274,7 +286,7 @@ int32_t TdmTervin::PhotoGPSMapping()
         const std::string file = Photos->ThumbnailFileName(i);
         const PhotoExif exif = Photos->LoadJpegFile(file);
         if (exif.HasExifData)
-            matchPhotograph(file, ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal));
+            matchPhotograph(file, captureTimeOf(*this, file, exif));
         ++PhotoProgress;
     }
     return 0;

@@ -267,6 +267,27 @@ TEST_F(MapCommandsTest, EmptyingAFolderKeepsItsSubfolders)
     EXPECT_EQ(CurrentFolder::get(), folder.toStdString());
 }
 
+TEST_F(MapCommandsTest, AFolderReachedThroughALinkIsNeverEmptied)
+{
+    writeFile("elsewhere/keep.jpg", "keep");
+    writeFile("elsewhere/1.jpg", "someone else's");
+    const QString elsewhere = m_dir.path() + "/elsewhere";
+    ASSERT_TRUE(QFile::link(elsewhere, inWork("TempPhoto")));
+    const std::string current = CurrentFolder::get();
+
+    FrmMain->DeleteAllFilesWithinDirectory(inWork("TempPhoto"));
+    EXPECT_EQ(CurrentFolder::get(), current);
+    EXPECT_EQ(FrmMain->fllst1->count(), 0);
+
+    openLog();
+    FrmMain->ButtonGMap->click();
+    EXPECT_TRUE(QFile::exists(inWork("gmap.html")));
+
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList({"1.jpg", "keep.jpg"}));
+    EXPECT_TRUE(QFileInfo(inWork("TempPhoto")).isDir());
+    EXPECT_FALSE(QFileInfo(inWork("TempPhoto")).isSymLink());
+}
+
 TEST_F(MapCommandsTest, ChartsSavedAsBitmapFiles)
 {
     openLog();

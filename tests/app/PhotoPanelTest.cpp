@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvanta::test {
 namespace {
@@ -107,6 +110,41 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
     FrmMain->ButtonOpenPhoto->click();
     EXPECT_EQ(labels(), QStringList({"", "", ""}));
     EXPECT_EQ(thumbnailTexts().size(), 4);
+}
+
+TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
+{
+    loadLog();
+    const std::string dir = photoDir.toStdString();
+    const std::string latin = dir + "/caf\xE9.jpg"; // Windows-1252 names from another system
+    const std::string latin2 = dir + "/\xFF\xFE-latin1.jpg";
+    // The temporary folder's own clean-up does not see such names either.
+    const std::shared_ptr<void> removeThem(nullptr, [&](void*) {
+        ::unlink(latin.c_str());
+        ::unlink(latin2.c_str());
+    });
+    makeJpeg(latin, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:20"});
+    makeJpeg(latin2, {});
+    makeJpeg(dir + "/A.JPG", {});
+    makeJpeg(dir + "/b.jpg", {});
+    ASSERT_TRUE(run("convert -size 8x8 xc:blue '" + dir + "/C.png'").empty());
+    ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+
+    openFolder(dir + "/b.jpg");
+    // As a file list orders them: by name, without regard to case.
+    EXPECT_EQ(thumbnailTexts(),
+              QStringList({"A.JPG", "b.jpg", "C.png", QString::fromUtf8("caf\xC3\xA9.jpg"),
+                           QString::fromUtf8("\xC3\xBF\xC3\xBE-latin1.jpg")}));
+    EXPECT_EQ(FrmMain->thumbnails().ThumbnailFileName(3), latin);
+    FrmMain->thumbnails().waitForThumbnails();
+    EXPECT_EQ(FrmMain->ImageEnMView1->item(3)->icon().availableSizes().value(0), QSize(64, 48));
+
+    // Matched and written by its own bytes.
+    FrmMain->thumbnails().selectThumbnail(3);
+    FrmMain->ButtonSinglePhotoMapping->click();
+    EXPECT_EQ(dmTervin->CDSTervin.at(2).fileName(), "caf\xE9.jpg");
+    EXPECT_EQ(dmTervin->CDSTervin.at(2).path(), dir);
+    EXPECT_EQ(exivValue(latin, "Exif.GPSInfo.GPSLatitudeRef"), "N");
 }
 
 TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)

@@ -5,8 +5,10 @@
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -123,6 +125,151 @@ TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
     const std::string before = readFile(photo);
     EXPECT_THROW(writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
     EXPECT_EQ(readFile(photo), before);
+}
+
+// Room for the GPS fields is about 150 bytes; the library gives up tags when the block passes
+// 65535 bytes.
+constexpr size_t kNearlyFullSegment = 65480;
+
+TEST(ExifGps, NoTagIsDroppedToMakeRoom)
+{
+    struct Case {
+        const char* what;
+        const char* thumbnail; // its size in pixels, none when empty
+        const char* grownTag;
+        size_t segmentLength;
+        bool fits;
+    } cases[] = {
+        {"thumbnail and UserComment", "170x128", "Exif.Photo.UserComment Comment",
+         kNearlyFullSegment, false},
+        {"ImageDescription", "", "Exif.Image.ImageDescription Ascii", kNearlyFullSegment, false},
+        {"room left", "170x128", "Exif.Photo.UserComment Comment", 60000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpeg(photo, kCameraFields);
+        if (*c.thumbnail)
+            insertThumbnail(photo, c.thumbnail);
+        growExifSegmentTo(photo, c.grownTag, c.segmentLength);
+        const std::string before = readFile(photo);
+        const std::vector<std::string> keys = metadataKeys(photo);
+        ASSERT_GT(keys.size(), 3u);
+        const GpsPosition p = position("N", {1, 2, 3}, "E", {4, 5, 6});
+        if (c.fits) {
+            ASSERT_TRUE(writeJpegGps(photo, p));
+            std::vector<std::string> after = metadataKeys(photo);
+            for (const std::string& key : keys)
+                EXPECT_NE(std::find(after.begin(), after.end(), key), after.end()) << key;
+            EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+            continue;
+        }
+        try {
+            writeJpegGps(photo, p);
+            ADD_FAILURE() << "written, " << readFile(photo).size() << " bytes left of "
+                          << before.size();
+        } catch (const FileCreateError& e) {
+            EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(photo), before);
+    }
+}
+
+TEST(ExifGps, WrittenFieldsPassValidation)
+{
+    // An empty reference is what the record holds; exiftool calls it an unknown value.
+    const struct {
+        const char* ns;
+        const char* ew;
+        size_t unknownValues;
+    } cases[] = {{"N", "E", 0}, {"S", "W", 0}, {"", "", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ns) + c.ew);
+        TempFolder dir;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpeg(photo, kCameraFields);
+        const std::vector<std::string> before = validationWarnings(photo);
+        ASSERT_TRUE(writeJpegGps(photo, position(c.ns, {24, 7, 24.44}, c.ew, {121, 30, 0})));
+        size_t unknownValues = 0;
+        for (const std::string& warning : validationWarnings(photo)) {
+            if (warning.find("Unknown value for GPS:GPS") != std::string::npos) {
+                ++unknownValues;
+            } else if (warning.rfind("Validate ", 0) != 0) { // the count of them
+                EXPECT_NE(std::find(before.begin(), before.end(), warning), before.end())
+                    << warning;
+            }
+        }
+        EXPECT_EQ(unknownValues, c.unknownValues);
+        EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), c.ns);
+    }
+}
+
+TEST(ExifGps, SecondExifBlockNeverHidesTheWrite)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    const std::string other = dir.file("other.jpg");
+    makeJpeg(other, {"Exif.Image.Model Ascii Other", "Exif.GPSInfo.GPSLatitudeRef Ascii S",
+                     "Exif.GPSInfo.GPSLatitude Rational 9/1 9/1 9/1"});
+    addSecondExifSegment(photo, other);
+    const std::string before = readFile(photo);
+
+    try {
+        ASSERT_TRUE(writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
+        EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"),
+                  "24000000/1000000 7000000/1000000 24440000/1000000");
+        // As exiftool reports the photograph when asked for one value of each tag.
+        const std::string tool = run("exiftool -G1 -gps:all '" + photo + "'");
+        EXPECT_NE(tool.find("North"), std::string::npos) << tool;
+        EXPECT_EQ(tool.find("South"), std::string::npos) << tool;
+        EXPECT_NE(tool.find("24 deg 7' 24.44\""), std::string::npos) << tool;
+    } catch (const FileCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+        EXPECT_EQ(readFile(photo), before);
+    }
+}
+
+TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
+{
+    // What another program may do to the photograph between our read and our rename.
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> save;
+    } cases[] = {
+        {"appended", [](const std::string& f) { std::ofstream(f, std::ios::app) << "edit"; }},
+        {"rewritten in place, same size",
+         [](const std::string& f) {
+             std::string bytes = readFile(f);
+             bytes[bytes.size() - 3] ^= 0x55;
+             std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+         }},
+        {"replaced by rename",
+         [](const std::string& f) {
+             std::string bytes = readFile(f);
+             std::ofstream(f + ".new", std::ios::binary) << bytes << "edit";
+             ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpeg(photo, kCameraFields);
+        std::string saved;
+        try {
+            writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}), [&] {
+                c.save(photo);
+                saved = readFile(photo);
+            });
+            ADD_FAILURE() << "the write reported success";
+        } catch (const FileCreateError& e) {
+            EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(photo), saved);
+        EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u); // no temporary
+    }
 }
 
 TEST(ExifDateTime, CaptureTimeByPosition)

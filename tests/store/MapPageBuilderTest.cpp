@@ -1,6 +1,7 @@
 // The map page build over the view: page, photo copies, chart points, gauge, and what a failed
 // build leaves behind.
 #include "CheckedConvert.h"
+#include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "OutputFile.h"
 #include "StoreTestUtil.h"
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvanta;
 using corvanta::test::countOf;
@@ -51,6 +55,7 @@ struct FakeWindow : MapTarget {
     void DeleteAllFilesWithinDirectory(const std::string& folder) override
     {
         emptied.push_back(folder);
+        CurrentFolder::set(folder);
         for (const auto& e : fs::directory_iterator(folder))
             if (e.is_regular_file())
                 fs::remove(e.path());
@@ -224,6 +229,74 @@ TEST(MakeGoogleMap, CopiesPhotographsByRecordPosition)
                             "\" height=240"),
                   std::string::npos);
     }
+}
+
+TEST(MakeGoogleMap, NothingOutsideItsOwnPhotoFolderIsDeleted)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& photoFolder, const std::string& elsewhere)> make;
+        bool copied; // the photograph reaches a real photo folder
+    };
+    const Case cases[] = {
+        {"a link to another folder",
+         [](const std::string& p, const std::string& e) { fs::create_directory_symlink(e, p); },
+         true},
+        {"a link to a file",
+         [](const std::string& p, const std::string& e) { fs::create_symlink(e + "/keep.txt", p); },
+         true},
+        {"a file", [](const std::string& p, const std::string&) { std::ofstream(p) << "mine"; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder elsewhere;
+        elsewhere.write("keep.txt", "keep");
+        elsewhere.write("1.jpg", "someone else's");
+        TempFolder photos;
+        photos.write("IMG.JPG", "photo");
+        MapFixture f(logLine(0, "121.5", "E", "25.03", "N", "1", "1", photos.path(), "IMG.JPG"));
+        c.make(f.photoFolder(), elsewhere.path());
+        const std::string before = readFile(f.photoFolder());
+
+        f.dm.MakeGoogleMap();
+
+        EXPECT_EQ(readFile(elsewhere.file("keep.txt")), "keep");
+        EXPECT_EQ(readFile(elsewhere.file("1.jpg")), "someone else's");
+        EXPECT_NE(f.page().find("PhotoIcon1"), std::string::npos);
+        const auto status = fs::symlink_status(f.photoFolder());
+        if (c.copied) {
+            EXPECT_EQ(status.type(), fs::file_type::directory);
+            EXPECT_EQ(readFile(f.photoFolder() + "/1.jpg"), "photo");
+        } else {
+            EXPECT_EQ(status.type(), fs::file_type::regular);
+            EXPECT_EQ(readFile(f.photoFolder()), before);
+        }
+    }
+}
+
+TEST(MakeGoogleMap, RelativePhotographFoldersFromTheCurrentFolder)
+{
+    // The log was opened from `opened`; the program was started in `started`.
+    TempFolder opened, started;
+    fs::create_directory(opened.file("pics"));
+    opened.write("pics/IMG.JPG", "from pics");
+    opened.write("same.jpg", "from the log's folder");
+    started.write("same.jpg", "from the start folder");
+    fs::create_directory(started.file("pics"));
+    started.write("pics/IMG.JPG", "from the start folder");
+    MapFixture f(logLine(0, "121.5", "E", "25.03", "N", "1", "1", "pics", "IMG.JPG") +
+                 logLine(1, "121.6", "E", "25.04", "N", "1", "1", ".", "same.jpg"));
+    fs::create_directory(f.photoFolder()); // emptied first, which moves the current folder
+    CurrentFolder::set(opened.path());
+    const std::string processFolder = fs::current_path().string();
+    ASSERT_EQ(::chdir(started.path().c_str()), 0);
+
+    f.dm.MakeGoogleMap();
+
+    ASSERT_EQ(::chdir(processFolder.c_str()), 0);
+    EXPECT_EQ(readFile(f.photoFolder() + "/1.jpg"), "from pics");
+    EXPECT_EQ(readFile(f.photoFolder() + "/2.jpg"), "from the log's folder");
 }
 
 TEST(MakeGoogleMap, ChartValues)

@@ -251,6 +251,31 @@ TEST_F(PhotoMatching, RunEndsEarly)
     }
 }
 
+TEST_F(PhotoMatching, ACaptureDateOutsideTheCalendarNamesThePhotograph)
+{
+    load({{"10:00:00"}, {"10:01:00"}});
+    const std::string file = dir.file("impossible.jpg");
+    makeJpeg(file, {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
+    photos.files = {file};
+    photos.selected = 0;
+    const std::pair<const char*, std::function<void()>> runs[] = {
+        {"selected photograph", [&] { dm.PhotoGPSMappingSingle(); }},
+        {"every photograph",
+         [&] {
+             dm.MappingRunning = true;
+             dm.PhotoGPSMapping();
+         }},
+    };
+    for (const auto& [what, match] : runs) {
+        try {
+            match();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), file + ": Invalid argument to date encode") << what;
+        }
+    }
+}
+
 TEST_F(PhotoMatching, WorkerRunsTheBodyBetweenBeginAndFinish)
 {
     int argc = 1;

@@ -13,4 +13,23 @@ std::string exivValue(const std::string& fileName, const std::string& key);
 // The bytes from the first start-of-scan marker to the end of the file.
 std::string scanData(const std::string& fileName);
 
+// Where the file's first APP1 segment with an EXIF block starts and how long it is (its marker
+// included); length 0 when there is none.
+struct Segment {
+    size_t offset = 0, length = 0;
+};
+Segment exifSegment(const std::string& bytes);
+// Sets a text tag ("Exif.Photo.UserComment Comment") to as many "x" as make the file's EXIF
+// segment exactly segmentLength bytes long.
+void growExifSegmentTo(const std::string& fileName, const std::string& keyAndType,
+                       size_t segmentLength);
+// Embeds a JPEG thumbnail of random pixels of the given size ("170x128") with exiv2.
+void insertThumbnail(const std::string& fileName, const std::string& size);
+// Copies the first EXIF segment of `from` right after the first EXIF segment of fileName.
+void addSecondExifSegment(const std::string& fileName, const std::string& from);
+// The keys exiv2 lists for the file (EXIF, IPTC and XMP), sorted, each once per occurrence.
+std::vector<std::string> metadataKeys(const std::string& fileName);
+// exiftool's warnings on the file under -validate, one line each, sorted.
+std::vector<std::string> validationWarnings(const std::string& fileName);
+
 } // namespace corvanta::test
