@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <sys/stat.h>
+
 namespace corvanta {
 namespace {
 
@@ -109,7 +111,7 @@ void TFrmMain::connectPhotoPanel()
     };
 }
 
-void TFrmMain::showPhotograph(const QString& fileName)
+void TFrmMain::showPhotograph(const std::string& fileName)
 {
     const QImage image =
         readPictureFitted(fileName, ImageEnView1->width(), ImageEnView1->height(), true);
@@ -147,7 +149,7 @@ void TFrmMain::ButtonOpenPhotoClick()
     if (m_photos->ThumbnailCount() == 0)
         return;
     m_photos->selectThumbnail(0);
-    showPhotograph(file);
+    showPhotograph(QFile::encodeName(file).toStdString());
     LabelPhotoDatetime->setText("Date Time: ");
     LabelLongitude->setText("Longitude: ");
     LabelLatitude->setText("Latitude: ");
@@ -160,7 +162,7 @@ void TFrmMain::ImageEnMView1ImageSelect(int index)
     for (QLabel* label : {LabelPhotoDatetime, LabelLongitude, LabelLatitude})
         label->clear();
     const std::string file = m_photos->ThumbnailFileName(index);
-    showPhotograph(QFile::decodeName(QByteArray::fromStdString(file)));
+    showPhotograph(file);
     const PhotoExif exif = m_photos->LoadJpegFile(file);
     if (!exif.HasExifData)
         return;
@@ -264,7 +266,9 @@ void TFrmMain::dbgrd1CellClick()
         return;
     const std::string& folder = record.path();
     const std::string file = folder + (folder.back() == '/' ? "" : "/") + record.fileName();
-    if (!QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(file))))
+    // By the name's bytes: a name that is not valid UTF-8 does not survive a QString.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
         return;
     const int index = m_photos->indexOf(file);
     if (index < 0)

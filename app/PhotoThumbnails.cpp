@@ -1,5 +1,7 @@
 #include "PhotoThumbnails.h"
 
+#include "InputFile.h"
+
 #include "DisplayText.h"
 
 #include <QBuffer>
@@ -12,8 +14,6 @@
 #include <QRunnable>
 #include <QSet>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <dirent.h>
@@ -65,19 +65,6 @@ std::vector<Listed> listPictures(const std::string& folder)
     return files;
 }
 
-// The picture of a file named by its bytes.
-QImage readThumbnail(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    QByteArray bytes;
-    bytes.append(std::string(std::istreambuf_iterator<char>(in), {}));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readPictureFitted(reader, PhotoThumbnails::kThumbSize, PhotoThumbnails::kThumbSize,
-                             false);
-}
-
 QIcon placeholderIcon()
 {
     QPixmap blank(PhotoThumbnails::kThumbSize, PhotoThumbnails::kThumbSize);
@@ -87,9 +74,18 @@ QIcon placeholderIcon()
 
 } // namespace
 
-QImage readPictureFitted(const QString& fileName, int w, int h, bool enlarge)
+QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge)
 {
-    QImageReader reader(fileName);
+    // Read by the name's bytes: a name that is not valid in the locale's encoding does not
+    // survive the way through QString.
+    InputFile in(fileName);
+    std::string data;
+    if (!in.isOpen() || !in.readAll(data))
+        return {};
+    QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     return readPictureFitted(reader, w, h, enlarge);
 }
 
@@ -175,7 +171,8 @@ void PhotoThumbnails::fill(const QString& folder)
         m_pool.start([this, generation, index, path] {
             if (generation != m_generation)
                 return;
-            const QImage image = readThumbnail(path);
+            const QImage image = readPictureFitted(path, PhotoThumbnails::kThumbSize,
+                                                    PhotoThumbnails::kThumbSize, false);
             QMetaObject::invokeMethod(
                 this, [this, generation, index, image] { showThumbnail(generation, index, image); },
                 Qt::QueuedConnection);

@@ -62,9 +62,10 @@ private:
     QThreadPool m_pool;
 };
 
-// A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read. Large
-// JPEG pictures are decoded at a reduced size.
-QImage readPictureFitted(const QString& fileName, int w, int h, bool enlarge);
+// A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read (or is
+// not a regular file). The name is taken by its bytes. Large JPEG pictures are decoded at a
+// reduced size.
+QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge);
 QImage readPictureFitted(QImageReader& reader, int w, int h, bool enlarge);
 
 } // namespace corvanta

@@ -226,7 +226,7 @@ private:
     void connectMapHandlers();
     void saveChart(TrackChart* chart, const QString& proposedName);
     void connectPhotoPanel();
-    void showPhotograph(const QString& fileName);
+    void showPhotograph(const std::string& fileName);
     // The grid shows the table's current record (after the table's queued reset).
     void showCurrentRecordInGrid();
     void setFilteringImage(int image);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <benchmark/benchmark.h>
@@ -52,7 +53,8 @@ void BM_OpenFolder(benchmark::State& state)
         thumbnails.fill(dir);
         thumbnails.selectThumbnail(0);
         listMs += static_cast<double>(all.nsecsElapsed()) / 1e6;
-        benchmark::DoNotOptimize(readPictureFitted(dir + "/IMG_1250.jpg", 300, 200, true));
+        benchmark::DoNotOptimize(readPictureFitted(
+            QFile::encodeName(dir + "/IMG_1250.jpg").toStdString(), 300, 200, true));
         QCoreApplication::processEvents();
         state.PauseTiming();
         thumbnails.waitForThumbnails();

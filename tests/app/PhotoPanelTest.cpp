@@ -145,6 +145,14 @@ TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
     EXPECT_EQ(dmTervin->CDSTervin.at(2).fileName(), "caf\xE9.jpg");
     EXPECT_EQ(dmTervin->CDSTervin.at(2).path(), dir);
     EXPECT_EQ(exivValue(latin, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+
+    // Shown large when chosen, and found again from its record in the grid.
+    userSelects(0);
+    FrmMain->ImageEnView1->clear();
+    dmTervin->CDSTervin.moveTo(2);
+    FrmMain->dbgrd1CellClick();
+    EXPECT_EQ(FrmMain->ImageEnMView1->currentRow(), 3);
+    EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull());
 }
 
 TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
