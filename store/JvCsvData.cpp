@@ -177,10 +177,13 @@ void TJvCsvDataSet::Open()
         fullName = GetFileName();
     }
     TJvCsvStream stream;
+    const std::string givenHeader = m_headerLine;
     try {
         if (LoadsFromFile) {
+            // The file replaces rows and a header line that a string list gave.
             m_rows.clear();
             m_trackRows.clear();
+            m_headerLine.clear();
             openFile(fullName, stream);
         }
         initFieldDefs();
@@ -191,7 +194,10 @@ void TJvCsvDataSet::Open()
         if (stream.IsOpen())
             readRows(stream);
     } catch (...) {
-        resetContent();
+        // Only what the open itself read is discarded: rows given as strings stay for the next.
+        resetContent(!LoadsFromFile);
+        if (!LoadsFromFile)
+            m_headerLine = givenHeader;
         throw;
     }
     m_trackRowCount = static_cast<int>(m_trackRows.size());
@@ -231,10 +237,12 @@ void TJvCsvDataSet::readRows(TJvCsvStream& stream)
 }
 
 // What a failed open or a close leaves: no rows, and nothing taken from a header line.
-void TJvCsvDataSet::resetContent()
+void TJvCsvDataSet::resetContent(bool keepGivenRows)
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    if (!keepGivenRows) {
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+    }
     m_trackRows.clear();
     m_trackRows.shrink_to_fit();
     m_trackRowCount = 0;
@@ -275,7 +283,10 @@ void TJvCsvDataSet::initFieldDefs()
     }
     if (defs.empty())
         named("Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
-    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName))
+    // A header line taken as the definitions is split as its columns are mapped: at the
+    // separator only, so that the header written back reads as the same columns.
+    const bool splitLikeHeader = m_defsFromHeader && !ExtendedHeaderInfo;
+    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, splitLikeHeader))
         m_columns.push_back({std::move(def), false, -1});
 
     if (HasHeaderRow && !m_headerLine.empty() && !ExtendedHeaderInfo) {
@@ -322,14 +333,22 @@ void TJvCsvDataSet::processHeaderRow()
         name = name.substr(0, name.find(':'));
         if (name.empty())
             named("Error processing first line of CSV file");
-        bool found = false;
-        for (auto& c : m_columns)
-            if (SameTextNoCase(c.def.name, name)) {
-                c.position = static_cast<int>(i);
-                found = true;
+        // A name given twice maps the next column of that name, so that a header of repeated
+        // names reads back as it was written.
+        CsvColumn* column = nullptr;
+        for (auto& c : m_columns) {
+            if (!SameTextNoCase(c.def.name, name))
+                continue;
+            if (!column)
+                column = &c;
+            if (c.position < 0) {
+                column = &c;
                 break;
             }
-        if (!found)
+        }
+        if (column)
+            column->position = static_cast<int>(i);
+        else
             named("ProcessCsvHeaderRow: Field " + std::string(name) +
                   " found in file, but not in field definitions");
     }

@@ -12,12 +12,28 @@ int TJvCsvDataSet::RowNumber() const
 
 void TJvCsvDataSet::SetRowNumber(int n)
 {
-    if (n >= 0 && n < static_cast<int>(m_rows.size()))
+    if (n >= 0 && n < static_cast<int>(m_rows.size())) {
+        leaveEditing();
         m_cursor = n;
+    }
+}
+
+void TJvCsvDataSet::BeforeFirstRow()
+{
+    leaveEditing();
+    m_cursor = -1;
+}
+
+void TJvCsvDataSet::AfterLastRow()
+{
+    leaveEditing();
+    m_cursor = -2;
 }
 
 CsvGetResult TJvCsvDataSet::FetchRow(CsvGetMode mode, bool report)
 {
+    if (mode != CsvGetMode::Current)
+        leaveEditing();
     const int count = static_cast<int>(m_rows.size());
     if (count == 0) {
         m_cursor = -2;
@@ -50,7 +66,7 @@ CsvGetResult TJvCsvDataSet::FetchRow(CsvGetMode mode, bool report)
 
 bool TJvCsvDataSet::First()
 {
-    m_cursor = -1;
+    BeforeFirstRow();
     return FetchRow(CsvGetMode::Next, false) == CsvGetResult::Ok;
 }
 
@@ -61,7 +77,7 @@ bool TJvCsvDataSet::Next()
 
 bool TJvCsvDataSet::Last()
 {
-    m_cursor = -2;
+    AfterLastRow();
     return FetchRow(CsvGetMode::Prior, false) == CsvGetResult::Ok;
 }
 

@@ -37,10 +37,13 @@ std::string readRegularFile(const std::string& name)
 
 std::string TJvCsvDataSet::headerToWrite() const
 {
-    // The header names the columns in the order the rows hold them.
+    // The header names the columns in the order the rows hold them: before they are mapped,
+    // the header line that came with the rows does.
     if (ExtendedHeaderInfo && !m_csvFieldDef.empty())
         return m_csvFieldDef;
-    return m_headerText.empty() ? BuildHeaderRow() : m_headerText;
+    if (!m_headerText.empty())
+        return m_headerText;
+    return HasHeaderRow && !m_headerLine.empty() ? m_headerLine : BuildHeaderRow();
 }
 
 void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
@@ -128,13 +131,25 @@ void TJvCsvDataSet::StringsToRows(const std::vector<std::string>& list)
 
 void TJvCsvDataSet::AppendStringsToRows(const std::vector<std::string>& list)
 {
+    if (Active())
+        leaveEditing();
     if (HasHeaderRow && !list.empty()) {
-        m_headerLine = list[0];
-        m_headerText.clear(); // mapped again from the new header
         if (Active() && !ExtendedHeaderInfo) {
-            m_headerText = m_headerLine;
-            processHeaderRow();
+            // Mapped at once; a header that does not map leaves the old mapping in place.
+            const std::vector<CsvColumn> columns = m_columns;
+            const std::string headerText = m_headerText;
+            m_headerText = list[0];
+            try {
+                processHeaderRow();
+            } catch (...) {
+                m_columns = columns;
+                m_headerText = headerText;
+                throw;
+            }
+        } else {
+            m_headerText.clear(); // mapped again from the new header
         }
+        m_headerLine = list[0];
     }
     AddLinesAsRows(list);
     if (Active())
