@@ -178,6 +178,8 @@ public:
     void StringsToRows(const std::vector<std::string>& list);
     // A header that does not map leaves the data set as it was.
     void AppendStringsToRows(const std::vector<std::string>& list);
+    // The strings are read as the lines of a file: one may hold several lines, and a double quote
+    // left open joins the next.
     void AddLinesAsRows(const std::vector<std::string>& list);
     std::string RowItemText(int row, int field) const;
     std::string RowText(int row) const;
@@ -193,6 +195,7 @@ private:
     void parseKeys();
     void ensureMapped();
     void addCsvLine(std::string_view line, int lineNumber);
+    void addLines(const std::vector<std::string>& lines); // from the second with a header row
     void resetContent(bool keepGivenRows = false);
     void setActive(CsvState state);
     void checkTrackLayout() const;

@@ -61,6 +61,12 @@ bool asBoolean(const CsvValue& v)
     return asFloat(v) != 0;
 }
 
+// A date or time text holding the separator (a blank or ":") would become two fields.
+std::string quotedWhenSplit(std::string text, char separator)
+{
+    return text.find(separator) == std::string::npos ? text : "\"" + text + "\"";
+}
+
 } // namespace
 
 CsvRow TJvCsvDataSet::InitRow() const
@@ -245,11 +251,11 @@ std::string TJvCsvDataSet::textFor(const CsvColumn& column, const std::optional<
         return AlwaysEnquoteFloats || m_separator == m_decimalSeparator ? "\"" + text + "\"" : text;
     }
     case '/':
-        return FormatCsvDate(asFloat(*value));
+        return quotedWhenSplit(FormatCsvDate(asFloat(*value)), m_separator);
     case '*':
-        return FormatCsvTime(asFloat(*value));
+        return quotedWhenSplit(FormatCsvTime(asFloat(*value)), m_separator);
     case '@':
-        return FormatCsvDateTime(asFloat(*value));
+        return quotedWhenSplit(FormatCsvDateTime(asFloat(*value)), m_separator);
     case '#':
         return DateTimeToHexTime(asFloat(*value), 0).value_or("");
     case '-':

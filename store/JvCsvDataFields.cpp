@@ -2,6 +2,16 @@
 #include "JvCsvData.h"
 
 namespace corvanta {
+namespace {
+
+std::string withoutEnclosingQuotes(const std::string& text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"'
+               ? text.substr(1, text.size() - 2)
+               : text;
+}
+
+} // namespace
 
 int TJvCsvDataSet::RowNumber() const
 {
@@ -157,6 +167,9 @@ std::optional<CsvValue> TJvCsvDataSet::valueOf(CsvRow& row, const CsvColumn& col
     }
     if (text.empty())
         return std::nullopt;
+    if (def.kind == CsvColumnKind::DateTimeText || def.kind == CsvColumnKind::DateText ||
+        def.kind == CsvColumnKind::TimeText)
+        text = withoutEnclosingQuotes(text); // written so where it holds the separator
     switch (def.letter) {
     case '%':
         if (auto v = TryStrToInt(text))

@@ -882,3 +882,133 @@ TEST(CsvDataSet, LocateRowFindsNullFields)
         }
     }
 }
+
+namespace {
+
+// Every value of every row, as text.
+std::string valuesOf(TJvCsvDataSet& ds)
+{
+    std::string all;
+    for (int row = 0; row < ds.CsvRecordCount(); ++row) {
+        ds.SetRowNumber(row);
+        all += row ? " |" : "|";
+        for (const CsvColumn& c : ds.Columns()) {
+            const auto v = ds.ReadFieldValue(c.def.name);
+            all += !v                                        ? "null"
+                   : std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v)
+                   : std::holds_alternative<double>(*v)  ? CsvFloatToStr(std::get<double>(*v), '.')
+                   : std::holds_alternative<int32_t>(*v) ? std::to_string(std::get<int32_t>(*v))
+                                                         : std::to_string(std::get<bool>(*v));
+            all += "|";
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(CsvDataSet, RowsWrittenBackReadAgainAsTheSameRows)
+{
+    TempFolder dir;
+    const TDateTime when = encodeDateTime(2009, 2, 13, 23, 31, 30);
+    struct Case {
+        const char* name;
+        char separator;
+        std::vector<std::string> lines; // given as rows before the steps
+        std::function<void(TJvCsvDataSet&)> steps;
+        std::string values; // of the rows before writing and after reading back
+    } cases[] = {
+        {"a row edited to all empty fields",
+         ';',
+         {"x", "y"},
+         [](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             d.SetFieldData("T", CsvValue(std::string()));
+             d.Post();
+         },
+         "||null|null|null| |y|null|null|null|"},
+        {"date and time under a blank separator",
+         ' ',
+         {},
+         [&](TJvCsvDataSet& d) {
+             d.Append();
+             d.SetFieldData("T", CsvValue(std::string("a")));
+             d.SetFieldData("D", CsvValue(when));
+             d.SetFieldData("M", CsvValue(when - encodeDateTime(2009, 2, 13)));
+             d.Post();
+         },
+         "|a|null|39857.9802083333|0.980208333333333|"},
+        {"date and time under a colon separator",
+         ':',
+         {"a:5"},
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             d.SetFieldData("D", CsvValue(when));
+             d.SetFieldData("M", CsvValue(when - encodeDateTime(2009, 2, 13)));
+             d.Post();
+         },
+         "|a|5|39857.9802083333|0.980208333333333|"},
+        {"a given string holding two lines",
+         ',',
+         {"a,1\r\nb,2", "\"c\r\nd\",3"},
+         {},
+         "|a|1|null|null| |b|2|null|null| |c\r\nd|3|null|null|"},
+        {"a double quote left open joins the next string",
+         ',',
+         {"\"a,1", "b\",2", "c,3"},
+         {},
+         "|a,1\r\nb|2|null|null| |c|3|null|null|"},
+        {"a double quote left open in the last row, rows appended after it",
+         ',',
+         {"\"a,1"},
+         [](TJvCsvDataSet& d) {
+             d.Append();
+             d.SetFieldData("T", CsvValue(std::string("b")));
+             d.Post();
+         },
+         "|a,1|null|null|null| |b|null|null|null|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Configure setup = [&](TJvCsvDataSet& d) {
+            std::string defs = "T:$9,N:%,D:@,M:*";
+            if (c.separator != ',')
+                for (char& ch : defs)
+                    ch = ch == ',' ? c.separator : ch == ':' && c.separator == ':' ? ';' : ch;
+            d.SetCsvFieldDef(defs);
+            d.SetSeparator(c.separator);
+            d.HasHeaderRow = false;
+            d.SavesChanges = false;
+        };
+        TJvCsvDataSet ds;
+        setup(ds);
+        ds.LoadsFromFile = false;
+        ds.StringsToRows(c.lines);
+        ds.Open();
+        if (c.steps)
+            c.steps(ds);
+        EXPECT_EQ(valuesOf(ds), c.values);
+        ds.SaveCsvToFile(dir.file("rows.csv"));
+        TJvCsvDataSet again;
+        setup(again);
+        again.OpenCsvFile(dir.file("rows.csv"));
+        EXPECT_EQ(valuesOf(again), c.values) << readFile(dir.file("rows.csv"));
+    }
+}
+
+TEST(CsvDataSet, AnEmptyHeaderAppendedMapsTheDefinitionOrder)
+{
+    TJvCsvDataSet ds;
+    ds.SetCsvFieldDef("K:%,V:$5");
+    ds.LoadsFromFile = false;
+    ds.StringsToRows({"V,K", "a,1"});
+    ds.Open();
+    ds.AppendStringsToRows({"", "2,b"});
+    std::vector<std::string> lines;
+    ds.RowsToStrings(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"K,V", "a,1", "2,b"}));
+    EXPECT_EQ(ds.Columns()[0].position, 0);
+    EXPECT_EQ(ds.Columns()[1].position, 1);
+}
