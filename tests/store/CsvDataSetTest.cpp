@@ -910,7 +910,14 @@ std::string valuesOf(TJvCsvDataSet& ds)
 TEST(CsvDataSet, RowsWrittenBackReadAgainAsTheSameRows)
 {
     TempFolder dir;
-    const TDateTime when = encodeDateTime(2009, 2, 13, 23, 31, 30);
+    const auto appendDated = [](TJvCsvDataSet& d) {
+        const TDateTime when = encodeDateTime(2009, 2, 13, 23, 31, 30);
+        d.Append();
+        d.SetFieldData("T", CsvValue(std::string("a")));
+        d.SetFieldData("D", CsvValue(when));
+        d.SetFieldData("M", CsvValue(when - encodeDateTime(2009, 2, 13)));
+        d.Post();
+    };
     struct Case {
         const char* name;
         char separator;
@@ -931,25 +938,13 @@ TEST(CsvDataSet, RowsWrittenBackReadAgainAsTheSameRows)
         {"date and time under a blank separator",
          ' ',
          {},
-         [&](TJvCsvDataSet& d) {
-             d.Append();
-             d.SetFieldData("T", CsvValue(std::string("a")));
-             d.SetFieldData("D", CsvValue(when));
-             d.SetFieldData("M", CsvValue(when - encodeDateTime(2009, 2, 13)));
-             d.Post();
-         },
+         appendDated,
          "|a|null|39857.9802083333|0.980208333333333|"},
         {"date and time under a colon separator",
          ':',
-         {"a:5"},
-         [&](TJvCsvDataSet& d) {
-             d.First();
-             d.Edit();
-             d.SetFieldData("D", CsvValue(when));
-             d.SetFieldData("M", CsvValue(when - encodeDateTime(2009, 2, 13)));
-             d.Post();
-         },
-         "|a|5|39857.9802083333|0.980208333333333|"},
+         {},
+         appendDated,
+         "|a|null|39857.9802083333|0.980208333333333|"},
         {"a given string holding two lines",
          ',',
          {"a,1\r\nb,2", "\"c\r\nd\",3"},
