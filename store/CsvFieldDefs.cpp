@@ -59,7 +59,9 @@ std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char se
     std::vector<CsvFieldDefinition> result;
     int recordSize = 0;
     for (std::string_view item : items) {
-        item = trimBlanks(item);
+        // Trimmed as a header part is, so that a header taken as the definitions maps each of
+        // them by its own name.
+        item = WithoutLineEnds(trimBlanks(item));
         CsvFieldDefinition def;
         size_t colon = item.find(':');
         if (colon == std::string_view::npos)

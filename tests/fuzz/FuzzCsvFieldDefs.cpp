@@ -65,8 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string first, second;
     if (!readAndSave(file, separator, extended, copy, first))
         return 0;
-    check(readAndSave(copy, separator, extended, again, second));
-    check(first == second);
+    const bool readAgain = readAndSave(copy, separator, extended, again, second);
+    if (!readAgain || first != second || readScratch(copy) != readScratch(again))
+        std::fprintf(stderr, "first read:\n%s\nwritten:\n%s\nread again:\n%s\nwritten again:\n%s\n",
+                     first.c_str(), readScratch(copy).c_str(),
+                     readAgain ? second.c_str() : "(failed)", readScratch(again).c_str());
+    check(readAgain && first == second);
     check(readScratch(copy) == readScratch(again));
     return 0;
 }
