@@ -59,9 +59,7 @@ std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char se
     std::vector<CsvFieldDefinition> result;
     int recordSize = 0;
     for (std::string_view item : items) {
-        // Trimmed as a header part is, so that a header taken as the definitions maps each of
-        // them by its own name.
-        item = WithoutLineEnds(trimBlanks(item));
+        item = trimBlanks(item);
         CsvFieldDefinition def;
         size_t colon = item.find(':');
         if (colon == std::string_view::npos)

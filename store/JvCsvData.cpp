@@ -297,7 +297,7 @@ void TJvCsvDataSet::initFieldDefs()
             m_headerLine = m_headerText;
     }
     try {
-        processHeaderRow();
+        processHeaderRow(splitLikeHeader);
     } catch (...) {
         m_headerText.clear();
         throw;
@@ -316,13 +316,16 @@ std::string TJvCsvDataSet::BuildHeaderRow() const
     return header;
 }
 
-void TJvCsvDataSet::processHeaderRow()
+void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
 {
     if (m_headerText.empty())
         return;
     for (auto& c : m_columns)
         c.position = -1;
-    if (!ValidateHeaderRow) {
+    // A header that is itself the definitions holds column i as its part i, whatever the names:
+    // matched by name, a repeated name or one cut at ";" would map a column twice and add one
+    // at every write-back.
+    if (!ValidateHeaderRow || headerDefinedColumns) {
         for (size_t i = 0; i < m_columns.size(); ++i)
             m_columns[i].position = static_cast<int>(i);
         return;
@@ -333,22 +336,14 @@ void TJvCsvDataSet::processHeaderRow()
         name = name.substr(0, name.find(':'));
         if (name.empty())
             named("Error processing first line of CSV file");
-        // A name given twice maps the next column of that name, so that a header of repeated
-        // names reads back as it was written.
-        CsvColumn* column = nullptr;
-        for (auto& c : m_columns) {
-            if (!SameTextNoCase(c.def.name, name))
-                continue;
-            if (!column)
-                column = &c;
-            if (c.position < 0) {
-                column = &c;
+        bool found = false;
+        for (auto& c : m_columns)
+            if (SameTextNoCase(c.def.name, name)) {
+                c.position = static_cast<int>(i);
+                found = true;
                 break;
             }
-        }
-        if (column)
-            column->position = static_cast<int>(i);
-        else
+        if (!found)
             named("ProcessCsvHeaderRow: Field " + std::string(name) +
                   " found in file, but not in field definitions");
     }

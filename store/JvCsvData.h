@@ -191,7 +191,7 @@ private:
     void openFile(const std::string& fullName, TJvCsvStream& stream);
     void readRows(TJvCsvStream& stream);
     void initFieldDefs();
-    void processHeaderRow();
+    void processHeaderRow(bool headerDefinedColumns = false);
     void parseKeys();
     void ensureMapped();
     void addCsvLine(std::string_view line, int lineNumber);

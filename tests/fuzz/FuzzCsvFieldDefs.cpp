@@ -66,10 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!readAndSave(file, separator, extended, copy, first))
         return 0;
     const bool readAgain = readAndSave(copy, separator, extended, again, second);
-    if (!readAgain || first != second || readScratch(copy) != readScratch(again))
-        std::fprintf(stderr, "first read:\n%s\nwritten:\n%s\nread again:\n%s\nwritten again:\n%s\n",
-                     first.c_str(), readScratch(copy).c_str(),
-                     readAgain ? second.c_str() : "(failed)", readScratch(again).c_str());
+    if (!readAgain || first != second || readScratch(copy) != readScratch(again)) {
+        for (const std::string& part :
+             {std::string("first read:\n"), first, std::string("\nwritten:\n"), readScratch(copy),
+              std::string("\nread again:\n"), second, std::string("\nwritten again:\n"),
+              readScratch(again)})
+            std::fwrite(part.data(), 1, part.size(), stderr);
+    }
     check(readAgain && first == second);
     check(readScratch(copy) == readScratch(again));
     return 0;

@@ -184,9 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string copy = scratchFile("copy.csv");
     ds.SaveCsvToFile(copy);
     const auto after = reread(copy, settings);
-    if (after != before)
-        std::fprintf(stderr, "rows before writing:\n%s\nread back:\n%s\n", before->c_str(),
-                     after ? after->c_str() : "(a row cut)");
+    if (after != before) {
+        for (const std::string& part :
+             {std::string("rows before writing:\n"), *before, std::string("\nread back:\n"),
+              after ? *after : std::string("(a row cut)")})
+            std::fwrite(part.data(), 1, part.size(), stderr);
+    }
     check(after == before);
     return 0;
 }

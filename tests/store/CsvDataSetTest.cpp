@@ -818,6 +818,8 @@ TEST(CsvDataSet, HeaderTakenAsDefinitionsReadsBackTheSameColumns)
         {"comma inside, names repeated", "A:%,A\r\n1;x\r\n", ';'},
         {"names repeated", "A;a\r\n1;x\r\n", ';'},
         {"plain semicolon header", "K:%;V:$5\r\n1;x\r\n", ';'},
+        {"a semicolon for the colon", "Q;F,Q;F:$3\r\nx,y\r\n", ','},
+        {"a name with a line break", "\"A\r\n\",A\r\nx,y\r\n", ','},
     };
     const auto columnsOf = [](const TJvCsvDataSet& d) {
         std::string all;

@@ -33,8 +33,6 @@ TEST(CsvFieldDefs, ItemsTypeLettersAndLengths)
         {"A:$0", "A", '$', T::String, 80, 80},        // nor one that holds nothing
         {"A:", "A", '$', T::String, 80, 80},
         {"A:B:$3", "A", '$', T::String, 80, 80}, // the first colon counts
-        {"A:$7\r\n", "A", '$', T::String, 7, 7}, // line ends trimmed as in a header
-        {"A\n", "A", '$', T::String, 80, 80},
     };
     for (const auto& c : cases) {
         const auto defs = ParseCsvFieldDefs(c.defs, ',', "f.csv");
