@@ -322,7 +322,7 @@ void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
         return;
     for (auto& c : m_columns)
         c.position = -1;
-    // A header that is itself the definitions holds column i as its part i, whatever the names:
+    // A header that is itself the definitions holds column i as its field i, whatever the names:
     // matched by name, a repeated name or one cut at ";" would map a column twice and add one
     // at every write-back.
     if (!ValidateHeaderRow || headerDefinedColumns) {
