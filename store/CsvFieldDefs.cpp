@@ -49,9 +49,10 @@ std::vector<std::string_view> SplitPlain(std::string_view text, char separator)
 }
 
 std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char separator,
-                                                  const std::string& fileName)
+                                                  const std::string& fileName, bool separatorOnly)
 {
-    const char splitAt = defs.find(separator) != std::string_view::npos ? separator : ',';
+    const char splitAt =
+        separatorOnly || defs.find(separator) != std::string_view::npos ? separator : ',';
     const std::vector<std::string_view> items = SplitPlain(defs, splitAt);
     if (items.size() > static_cast<size_t>(kMaxCsvColumns))
         throwTooManyColumns();

@@ -24,11 +24,13 @@ struct CsvFieldDefinition {
 constexpr int kCsvRecordCapacity = 2048;
 constexpr int kCsvDefaultTextLength = 80;
 
-// Reads a definition string, split at separator when it holds one, else at ",". Throws the named
-// data set errors (fileName in front) for an unknown type letter or an empty name, ERangeError
-// for more than 120 items, and a plain std::runtime_error when the record sizes pass 2048.
+// Reads a definition string, split at separator when it holds one (or separatorOnly), else at
+// ",". Throws the named data set errors (fileName in front) for an unknown type letter or an
+// empty name, ERangeError for more than 120 items, and a plain std::runtime_error when the record
+// sizes pass 2048.
 std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char separator,
-                                                  const std::string& fileName);
+                                                  const std::string& fileName,
+                                                  bool separatorOnly = false);
 
 int CsvRecordSize(const std::vector<CsvFieldDefinition>& defs);
 

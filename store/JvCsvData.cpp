@@ -177,10 +177,13 @@ void TJvCsvDataSet::Open()
         fullName = GetFileName();
     }
     TJvCsvStream stream;
+    const std::string givenHeader = m_headerLine;
     try {
         if (LoadsFromFile) {
+            // The file replaces rows and a header line that a string list gave.
             m_rows.clear();
             m_trackRows.clear();
+            m_headerLine.clear();
             openFile(fullName, stream);
         }
         initFieldDefs();
@@ -191,7 +194,10 @@ void TJvCsvDataSet::Open()
         if (stream.IsOpen())
             readRows(stream);
     } catch (...) {
-        resetContent();
+        // Only what the open itself read is discarded: rows given as strings stay for the next.
+        resetContent(!LoadsFromFile);
+        if (!LoadsFromFile)
+            m_headerLine = givenHeader;
         throw;
     }
     m_trackRowCount = static_cast<int>(m_trackRows.size());
@@ -231,10 +237,12 @@ void TJvCsvDataSet::readRows(TJvCsvStream& stream)
 }
 
 // What a failed open or a close leaves: no rows, and nothing taken from a header line.
-void TJvCsvDataSet::resetContent()
+void TJvCsvDataSet::resetContent(bool keepGivenRows)
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    if (!keepGivenRows) {
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+    }
     m_trackRows.clear();
     m_trackRows.shrink_to_fit();
     m_trackRowCount = 0;
@@ -275,7 +283,10 @@ void TJvCsvDataSet::initFieldDefs()
     }
     if (defs.empty())
         named("Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
-    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName))
+    // A header line taken as the definitions is split as its columns are mapped: at the
+    // separator only, so that the header written back reads as the same columns.
+    const bool splitLikeHeader = m_defsFromHeader && !ExtendedHeaderInfo;
+    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, splitLikeHeader))
         m_columns.push_back({std::move(def), false, -1});
 
     if (HasHeaderRow && !m_headerLine.empty() && !ExtendedHeaderInfo) {
@@ -286,7 +297,7 @@ void TJvCsvDataSet::initFieldDefs()
             m_headerLine = m_headerText;
     }
     try {
-        processHeaderRow();
+        processHeaderRow(splitLikeHeader);
     } catch (...) {
         m_headerText.clear();
         throw;
@@ -305,13 +316,16 @@ std::string TJvCsvDataSet::BuildHeaderRow() const
     return header;
 }
 
-void TJvCsvDataSet::processHeaderRow()
+void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
 {
     if (m_headerText.empty())
         return;
     for (auto& c : m_columns)
         c.position = -1;
-    if (!ValidateHeaderRow) {
+    // A header that is itself the definitions holds column i as its field i, whatever the names:
+    // matched by name, a repeated name or one cut at ";" would map a column twice and add one
+    // at every write-back.
+    if (!ValidateHeaderRow || headerDefinedColumns) {
         for (size_t i = 0; i < m_columns.size(); ++i)
             m_columns[i].position = static_cast<int>(i);
         return;
@@ -397,6 +411,11 @@ void TJvCsvDataSet::addCsvLine(std::string_view line, int lineNumber)
     SplitCsvLine(line, m_separator, EnquoteBackslash, fields);
     CsvRow row;
     row.text = std::string(line.substr(0, kCsvRowCapacity));
+    // A quote the line leaves open (the last line of a file, or a string given as a row) is
+    // closed, so that the row written back is one line and the rows after it stay rows.
+    if (const int open = QuotesLeftOpen(line, EnquoteBackslash);
+        open && line.size() + static_cast<size_t>(open) <= kCsvRowCapacity)
+        row.text.append(static_cast<size_t>(open), '"');
     row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
     row.lineNumber = lineNumber;
     m_rows.push_back(std::move(row));

@@ -125,8 +125,10 @@ public:
     // --- Cursor ---
     int RowNumber() const; // fails when closed
     void SetRowNumber(int n);
-    void BeforeFirstRow() { m_cursor = -1; }
-    void AfterLastRow() { m_cursor = -2; }
+    // Every move first posts the record being edited or inserted when a field was written, and
+    // drops it otherwise; a refused post leaves the cursor where it was.
+    void BeforeFirstRow();
+    void AfterLastRow();
     CsvGetResult FetchRow(CsvGetMode mode, bool report);
     bool First();
     bool Next();
@@ -140,23 +142,29 @@ public:
     void Insert(); // a new empty record, inserted at the cursor when posted
     void Append(); // a new empty record, added after the last row when posted
     void Cancel();
+    // Stores the record into the row that was put in edit, or inserts it.
     void PostRow();
     void Post() { PostRow(); }
     // Writes a field of the record being edited or inserted; nothing gives an empty text.
     void SetFieldData(std::string_view fieldName, const std::optional<CsvValue>& value);
     // A record (or a new empty one) added as a row: at the cursor, or appended.
     void InternalAddRecord(const CsvRow* record, bool append);
+    // Removes the current row; while editing that is the edited row, and the edit goes with it.
+    // A record being inserted is only dropped.
     void DeleteRow();
-    // Quotes a text for a line; in backslash mode (EnquoteBackslash, or a text holding CR or LF)
-    // a backslash and a double quote are escaped with a backslash, which switches
-    // EnquoteBackslash on so that the text reads back.
-    std::string EnquoteText(std::string_view text);
+    // Quotes a text for a line: a double quote is doubled, or with EnquoteBackslash a backslash
+    // and a double quote are escaped with a backslash. Line breaks stay as they are, inside the
+    // quotes, where the line reader keeps them.
+    std::string EnquoteText(std::string_view text) const;
 
     // --- Keys and search ---
     int CompareKeyColumn(const CsvColumn& column, const CsvRow* a, const CsvRow* b) const;
     int InternalCompare(const CsvRow* a, const CsvRow* b) const;
     int FindRowByKey(const CsvRow& record) const;
     // Names split at "," (else ";"); one value per name. Makes the first matching row current.
+    // A null value matches a field that is null or whose text does not convert.
+    bool LocateRow(std::string_view fieldNames, const std::vector<std::optional<CsvValue>>& values,
+                   const std::optional<CsvLocateOptions>& options = std::nullopt);
     bool LocateRow(std::string_view fieldNames, const std::vector<CsvValue>& values,
                    const std::optional<CsvLocateOptions>& options = std::nullopt);
 
@@ -165,8 +173,13 @@ public:
     void BackupCsvFile(const std::string& fullName) const;
     void SaveCsvToFile(const std::string& fileName);
     void RowsToStrings(std::vector<std::string>& list);
+    // The rows (and header) given stay for the next open with LoadsFromFile off, also when an
+    // open fails; an open that reads a file replaces them.
     void StringsToRows(const std::vector<std::string>& list);
+    // A header that does not map leaves the data set as it was.
     void AppendStringsToRows(const std::vector<std::string>& list);
+    // The strings are read as the lines of a file: one may hold several lines, and a double quote
+    // left open joins the next.
     void AddLinesAsRows(const std::vector<std::string>& list);
     std::string RowItemText(int row, int field) const;
     std::string RowText(int row) const;
@@ -178,16 +191,19 @@ private:
     void openFile(const std::string& fullName, TJvCsvStream& stream);
     void readRows(TJvCsvStream& stream);
     void initFieldDefs();
-    void processHeaderRow();
+    void processHeaderRow(bool headerDefinedColumns = false);
     void parseKeys();
     void ensureMapped();
     void addCsvLine(std::string_view line, int lineNumber);
-    void resetContent();
+    void addLines(const std::vector<std::string>& lines); // from the second with a header row
+    void resetContent(bool keepGivenRows = false);
     void setActive(CsvState state);
     void checkTrackLayout() const;
     std::string headerToWrite() const;
     void writeRows(const std::string& fileName) const;
     void requireEditing(const char* what) const;
+    void leaveEditing();
+    int findOtherRowByKey(const CsvRow& record, int skip) const;
     const CsvRow* currentRecord() const;
     CsvRow* currentRecord();
     const CsvColumn& columnNamed(std::string_view name) const;
@@ -218,7 +234,9 @@ private:
     std::vector<TrackRecord> m_trackRows;
     int m_trackRowCount = 0;
     int m_cursor = -1;
-    CsvRow m_buffer; // the record being edited or inserted
+    CsvRow m_buffer;         // the record being edited or inserted
+    int m_editRow = -1;      // the row put in edit
+    bool m_modified = false; // a field of the buffer was written
 };
 
 } // namespace corvanta

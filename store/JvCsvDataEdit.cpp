@@ -61,6 +61,12 @@ bool asBoolean(const CsvValue& v)
     return asFloat(v) != 0;
 }
 
+// A date or time text holding the separator (a blank or ":") would become two fields.
+std::string quotedWhenSplit(std::string text, char separator)
+{
+    return text.find(separator) == std::string::npos ? text : "\"" + text + "\"";
+}
+
 } // namespace
 
 CsvRow TJvCsvDataSet::InitRow() const
@@ -90,14 +96,18 @@ void TJvCsvDataSet::Edit()
     if (m_cursor < 0 || m_cursor >= static_cast<int>(m_rows.size()))
         named("No records");
     m_buffer = m_rows[static_cast<size_t>(m_cursor)];
+    m_editRow = m_cursor;
+    m_modified = false;
     m_state = CsvState::Edit;
 }
 
 void TJvCsvDataSet::Insert()
 {
     requireEditing("Insert");
+    leaveEditing();
     m_buffer = InitRow();
     m_appending = false;
+    m_modified = false;
     m_state = CsvState::Insert;
 }
 
@@ -111,11 +121,23 @@ void TJvCsvDataSet::Cancel()
 {
     if (m_state == CsvState::Edit || m_state == CsvState::Insert)
         m_state = CsvState::Browse;
+    m_modified = false;
+}
+
+void TJvCsvDataSet::leaveEditing()
+{
+    if (m_state != CsvState::Edit && m_state != CsvState::Insert)
+        return;
+    if (m_modified)
+        PostRow();
+    else
+        Cancel();
 }
 
 void TJvCsvDataSet::InternalAddRecord(const CsvRow* record, bool append)
 {
     requireEditing("Add");
+    leaveEditing();
     if (m_cursor == -1)
         m_cursor = 0;
     const int count = static_cast<int>(m_rows.size());
@@ -144,13 +166,15 @@ void TJvCsvDataSet::PostRow()
     if (m_state != CsvState::Edit && m_state != CsvState::Insert)
         named("Cannot post. Not in dsEdit or dsInsert mode");
     if (CsvUniqueKeys && !m_keyColumns.empty()) {
-        const int same = FindRowByKey(m_buffer);
-        if (same >= 0 && (m_state == CsvState::Insert || same != m_cursor))
+        // The edited row still holds its old key: only the other rows count.
+        const int skip = m_state == CsvState::Edit ? m_editRow : -1;
+        if (findOtherRowByKey(m_buffer, skip) >= 0)
             throw EJvCsvKeyError(m_fileName + " - Key is not unique ");
     }
     m_buffer.changed = true;
     if (m_state == CsvState::Edit) {
-        m_rows[static_cast<size_t>(m_cursor)] = m_buffer;
+        m_rows[static_cast<size_t>(m_editRow)] = m_buffer;
+        m_cursor = m_editRow;
     } else {
         const int count = static_cast<int>(m_rows.size());
         int at = m_cursor == -1 ? 0 : m_cursor == -2 ? count : m_cursor;
@@ -160,12 +184,21 @@ void TJvCsvDataSet::PostRow()
         m_cursor = at;
     }
     m_changed = true;
+    m_modified = false;
     m_state = CsvState::Browse;
 }
 
 void TJvCsvDataSet::DeleteRow()
 {
     requireEditing("Delete");
+    if (m_state == CsvState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == CsvState::Edit) {
+        Cancel();
+        m_cursor = m_editRow;
+    }
     if (m_cursor < 0 || m_cursor >= static_cast<int>(m_rows.size()))
         named("No records");
     m_rows.erase(m_rows.begin() + m_cursor);
@@ -174,16 +207,14 @@ void TJvCsvDataSet::DeleteRow()
     m_changed = true;
 }
 
-std::string TJvCsvDataSet::EnquoteText(std::string_view text)
+std::string TJvCsvDataSet::EnquoteText(std::string_view text) const
 {
-    const bool backslashMode =
-        EnquoteBackslash || text.find_first_of("\r\n") != std::string_view::npos;
+    // Backslash escapes read back only when the lines are read with them, so a line break alone
+    // must not switch them on: the file does not say how it was written.
     std::string out = "\"";
     for (char c : text) {
-        if (backslashMode && (c == '\\' || c == '"')) {
-            // Read back only when the lines are read with backslash escapes.
+        if (EnquoteBackslash && (c == '\\' || c == '"')) {
             out += '\\';
-            EnquoteBackslash = true;
         } else if (c == '"') {
             out += '"';
         }
@@ -201,8 +232,10 @@ std::string TJvCsvDataSet::textFor(const CsvColumn& column, const std::optional<
     switch (def.letter) {
     case '$': {
         const std::string text(leftChars(asText(*value), static_cast<size_t>(def.size)));
+        // Blanks and tabs at either end are trimmed from a field unless it is quoted.
+        const bool padded = !text.empty() && trimBlanks(text).size() != text.size();
         const bool quote =
-            AlwaysEnquoteStrings ||
+            AlwaysEnquoteStrings || padded ||
             text.find_first_of(std::string{m_separator, '\r', '\n', '"'}) != std::string::npos ||
             (EnquoteBackslash && text.find('\\') != std::string::npos);
         return quote ? EnquoteText(text) : text;
@@ -218,11 +251,11 @@ std::string TJvCsvDataSet::textFor(const CsvColumn& column, const std::optional<
         return AlwaysEnquoteFloats || m_separator == m_decimalSeparator ? "\"" + text + "\"" : text;
     }
     case '/':
-        return FormatCsvDate(asFloat(*value));
+        return quotedWhenSplit(FormatCsvDate(asFloat(*value)), m_separator);
     case '*':
-        return FormatCsvTime(asFloat(*value));
+        return quotedWhenSplit(FormatCsvTime(asFloat(*value)), m_separator);
     case '@':
-        return FormatCsvDateTime(asFloat(*value));
+        return quotedWhenSplit(FormatCsvDateTime(asFloat(*value)), m_separator);
     case '#':
         return DateTimeToHexTime(asFloat(*value), 0).value_or("");
     case '-':
@@ -268,6 +301,7 @@ void TJvCsvDataSet::SetFieldData(std::string_view fieldName, const std::optional
     m_buffer.changedFields.set(static_cast<size_t>(column.position));
     m_buffer.changed = true;
     m_changed = true;
+    m_modified = true;
 }
 
 } // namespace corvanta

@@ -2,6 +2,16 @@
 #include "JvCsvData.h"
 
 namespace corvanta {
+namespace {
+
+std::string withoutEnclosingQuotes(const std::string& text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"'
+               ? text.substr(1, text.size() - 2)
+               : text;
+}
+
+} // namespace
 
 int TJvCsvDataSet::RowNumber() const
 {
@@ -12,12 +22,28 @@ int TJvCsvDataSet::RowNumber() const
 
 void TJvCsvDataSet::SetRowNumber(int n)
 {
-    if (n >= 0 && n < static_cast<int>(m_rows.size()))
+    if (n >= 0 && n < static_cast<int>(m_rows.size())) {
+        leaveEditing();
         m_cursor = n;
+    }
+}
+
+void TJvCsvDataSet::BeforeFirstRow()
+{
+    leaveEditing();
+    m_cursor = -1;
+}
+
+void TJvCsvDataSet::AfterLastRow()
+{
+    leaveEditing();
+    m_cursor = -2;
 }
 
 CsvGetResult TJvCsvDataSet::FetchRow(CsvGetMode mode, bool report)
 {
+    if (mode != CsvGetMode::Current)
+        leaveEditing();
     const int count = static_cast<int>(m_rows.size());
     if (count == 0) {
         m_cursor = -2;
@@ -50,7 +76,7 @@ CsvGetResult TJvCsvDataSet::FetchRow(CsvGetMode mode, bool report)
 
 bool TJvCsvDataSet::First()
 {
-    m_cursor = -1;
+    BeforeFirstRow();
     return FetchRow(CsvGetMode::Next, false) == CsvGetResult::Ok;
 }
 
@@ -61,7 +87,7 @@ bool TJvCsvDataSet::Next()
 
 bool TJvCsvDataSet::Last()
 {
-    m_cursor = -2;
+    AfterLastRow();
     return FetchRow(CsvGetMode::Prior, false) == CsvGetResult::Ok;
 }
 
@@ -141,6 +167,9 @@ std::optional<CsvValue> TJvCsvDataSet::valueOf(CsvRow& row, const CsvColumn& col
     }
     if (text.empty())
         return std::nullopt;
+    if (def.kind == CsvColumnKind::DateTimeText || def.kind == CsvColumnKind::DateText ||
+        def.kind == CsvColumnKind::TimeText)
+        text = withoutEnclosingQuotes(text); // written so where it holds the separator
     switch (def.letter) {
     case '%':
         if (auto v = TryStrToInt(text))

@@ -13,6 +13,13 @@
 namespace corvanta {
 namespace {
 
+// A row whose fields are all empty has no text; an empty line would be skipped when read, a
+// blank one reads as a row of empty fields.
+std::string_view rowLine(const CsvRow& row)
+{
+    return row.text.empty() ? std::string_view(" ") : std::string_view(row.text);
+}
+
 void appendLine(std::string& out, std::string_view line)
 {
     out.append(WithoutLineEnds(line));
@@ -33,14 +40,29 @@ std::string readRegularFile(const std::string& name)
     return bytes;
 }
 
+// A list's strings read as the lines of a file: a string may hold line breaks, and a double quote
+// left open joins the strings after it, as it joins the lines of a file.
+std::vector<std::string> listLines(const std::vector<std::string>& list, bool backslash)
+{
+    std::string text;
+    for (const std::string& s : list) {
+        text += s;
+        text += "\r\n";
+    }
+    return SplitCsvText(text, backslash);
+}
+
 } // namespace
 
 std::string TJvCsvDataSet::headerToWrite() const
 {
-    // The header names the columns in the order the rows hold them.
+    // The header names the columns in the order the rows hold them: before they are mapped,
+    // the header line that came with the rows does.
     if (ExtendedHeaderInfo && !m_csvFieldDef.empty())
         return m_csvFieldDef;
-    return m_headerText.empty() ? BuildHeaderRow() : m_headerText;
+    if (!m_headerText.empty())
+        return m_headerText;
+    return HasHeaderRow && !m_headerLine.empty() ? m_headerLine : BuildHeaderRow();
 }
 
 void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
@@ -80,7 +102,7 @@ void TJvCsvDataSet::writeRows(const std::string& fileName) const
     if (HasHeaderRow)
         put(headerToWrite());
     for (const CsvRow& row : m_rows)
-        put(row.text);
+        put(rowLine(row));
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     file.commit();
 }
@@ -114,40 +136,58 @@ void TJvCsvDataSet::RowsToStrings(std::vector<std::string>& list)
     if (HasHeaderRow)
         list.push_back(headerToWrite());
     for (const CsvRow& row : m_rows)
-        list.push_back(row.text);
+        list.emplace_back(rowLine(row));
 }
 
 void TJvCsvDataSet::StringsToRows(const std::vector<std::string>& list)
 {
     Close();
     m_rows.clear();
-    if (HasHeaderRow && !list.empty())
-        m_headerLine = list[0];
-    AddLinesAsRows(list);
+    const std::vector<std::string> lines = listLines(list, EnquoteBackslash);
+    if (HasHeaderRow && !lines.empty())
+        m_headerLine = lines[0];
+    addLines(lines);
 }
 
 void TJvCsvDataSet::AppendStringsToRows(const std::vector<std::string>& list)
 {
-    if (HasHeaderRow && !list.empty()) {
-        m_headerLine = list[0];
-        m_headerText.clear(); // mapped again from the new header
+    if (Active())
+        leaveEditing();
+    const std::vector<std::string> lines = listLines(list, EnquoteBackslash);
+    if (HasHeaderRow && !lines.empty()) {
         if (Active() && !ExtendedHeaderInfo) {
-            m_headerText = m_headerLine;
-            processHeaderRow();
+            // Mapped at once; a header that does not map leaves the old mapping in place. An
+            // empty one maps the columns in definition order, as it does at an open.
+            const std::vector<CsvColumn> columns = m_columns;
+            const std::string headerText = m_headerText;
+            m_headerText = lines[0].empty() ? BuildHeaderRow() : lines[0];
+            try {
+                processHeaderRow();
+            } catch (...) {
+                m_columns = columns;
+                m_headerText = headerText;
+                throw;
+            }
+        } else {
+            m_headerText.clear(); // mapped again from the new header
         }
+        m_headerLine = lines[0];
     }
-    AddLinesAsRows(list);
+    addLines(lines);
     if (Active())
         Last();
 }
 
 void TJvCsvDataSet::AddLinesAsRows(const std::vector<std::string>& list)
 {
-    for (size_t i = HasHeaderRow ? 1 : 0; i < list.size(); ++i) {
-        const std::string_view line = WithoutLineEnds(list[i]);
-        if (!line.empty())
-            addCsvLine(line, static_cast<int>(i));
-    }
+    addLines(listLines(list, EnquoteBackslash));
+}
+
+void TJvCsvDataSet::addLines(const std::vector<std::string>& lines)
+{
+    for (size_t i = HasHeaderRow ? 1 : 0; i < lines.size(); ++i)
+        if (!lines[i].empty())
+            addCsvLine(lines[i], static_cast<int>(i));
     if (Active())
         First();
 }

@@ -32,7 +32,7 @@ std::string_view rowField(const CsvRow& row, int position)
 {
     CsvFieldStarts starts;
     starts.count = static_cast<int>(row.starts.size());
-    if (position >= starts.count)
+    if (position < 0 || position >= starts.count)
         return {};
     // Only the two starts that bound the field are needed.
     starts.start[static_cast<size_t>(position)] = row.starts[static_cast<size_t>(position)];
@@ -51,6 +51,28 @@ double asNumber(const CsvValue& v)
     if (const auto* d = std::get_if<double>(&v))
         return *d;
     return 0;
+}
+
+// A given value as the text and the number that a row's value is compared with.
+void describe(const CsvValue& v, std::string& text, std::optional<double>& number,
+              char decimalSeparator)
+{
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        text = *s;
+        double d;
+        if (TryFilteredTextToFloat(*s, d, decimalSeparator) &&
+            s->find_first_not_of("+-.0123456789eE ") == std::string::npos)
+            number = d;
+    } else if (const auto* n = std::get_if<int32_t>(&v)) {
+        number = *n;
+        text = std::to_string(*n);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        number = *d;
+        text = CsvFloatToStr(*d, decimalSeparator);
+    } else {
+        number = std::get<bool>(v) ? 1 : 0;
+        text = std::get<bool>(v) ? "True" : "False";
+    }
 }
 
 } // namespace
@@ -83,8 +105,13 @@ int TJvCsvDataSet::InternalCompare(const CsvRow* a, const CsvRow* b) const
 
 int TJvCsvDataSet::FindRowByKey(const CsvRow& record) const
 {
+    return findOtherRowByKey(record, -1);
+}
+
+int TJvCsvDataSet::findOtherRowByKey(const CsvRow& record, int skip) const
+{
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (InternalCompare(&m_rows[i], &record) == 0)
+        if (static_cast<int>(i) != skip && InternalCompare(&m_rows[i], &record) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -92,8 +119,17 @@ int TJvCsvDataSet::FindRowByKey(const CsvRow& record) const
 bool TJvCsvDataSet::LocateRow(std::string_view fieldNames, const std::vector<CsvValue>& values,
                               const std::optional<CsvLocateOptions>& options)
 {
+    return LocateRow(fieldNames, std::vector<std::optional<CsvValue>>(values.begin(), values.end()),
+                     options);
+}
+
+bool TJvCsvDataSet::LocateRow(std::string_view fieldNames,
+                              const std::vector<std::optional<CsvValue>>& values,
+                              const std::optional<CsvLocateOptions>& options)
+{
     if (!Active())
         return false;
+    leaveEditing();
     const char splitAt = fieldNames.find(',') != std::string_view::npos ? ',' : ';';
     std::vector<std::string_view> names = SplitPlain(fieldNames, splitAt);
     if (names.size() > 21)
@@ -106,29 +142,15 @@ bool TJvCsvDataSet::LocateRow(std::string_view fieldNames, const std::vector<Csv
         const CsvColumn* column;
         std::string text;
         std::optional<double> number;
+        bool null = false;
     };
     std::vector<Wanted> wanted;
     for (size_t i = 0; i < names.size(); ++i) {
         if (FieldIndex(names[i]) < 0)
             named("Field '" + std::string(names[i]) + "' not found");
-        Wanted w{&columnNamed(names[i]), {}, {}};
-        const CsvValue& v = values[i];
-        if (const auto* s = std::get_if<std::string>(&v)) {
-            w.text = *s;
-            double d;
-            if (TryFilteredTextToFloat(*s, d, m_decimalSeparator) &&
-                s->find_first_not_of("+-.0123456789eE ") == std::string::npos)
-                w.number = d;
-        } else if (const auto* n = std::get_if<int32_t>(&v)) {
-            w.number = *n;
-            w.text = std::to_string(*n);
-        } else if (const auto* d = std::get_if<double>(&v)) {
-            w.number = *d;
-            w.text = CsvFloatToStr(*d, m_decimalSeparator);
-        } else {
-            w.number = std::get<bool>(v) ? 1 : 0;
-            w.text = std::get<bool>(v) ? "True" : "False";
-        }
+        Wanted w{&columnNamed(names[i]), {}, {}, !values[i]};
+        if (values[i])
+            describe(*values[i], w.text, w.number, m_decimalSeparator);
         if (w.column->position < 0)
             named("Physical location of CSV field " + w.column->def.name + " unknown");
         wanted.push_back(std::move(w));
@@ -145,6 +167,8 @@ bool TJvCsvDataSet::LocateRow(std::string_view fieldNames, const std::vector<Csv
     };
     const auto matches = [&](CsvRow& row, const Wanted& w) {
         const CsvFieldDefinition& def = w.column->def;
+        if (w.null)
+            return !valueOf(row, *w.column, true);
         if (def.letter == '$' && !OnGetFieldData) {
             // The common case without a copy of the text.
             std::string_view t = rowField(row, w.column->position);

@@ -196,6 +196,45 @@ void throwLineTooLong(std::string_view line)
     throw EJvCsvDataSetError("CSV string is too long: " + std::string(line.substr(0, 40)) + "...");
 }
 
+std::vector<std::string> SplitCsvText(std::string_view text, bool backslash)
+{
+    std::vector<std::string> lines;
+    bool inQuotes = false, escaped = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (escaped) {
+            escaped = false;
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (inQuotes && backslash && c == '\\') {
+            escaped = true;
+        } else if (!inQuotes && (c == '\r' || c == '\n')) {
+            lines.emplace_back(WithoutLineEnds(text.substr(start, i - start)));
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines.emplace_back(WithoutLineEnds(text.substr(start)));
+    return lines;
+}
+
+int QuotesLeftOpen(std::string_view line, bool backslash)
+{
+    bool inQuotes = false, escaped = false;
+    for (char c : line) {
+        if (escaped)
+            escaped = false;
+        else if (c == '"')
+            inQuotes = !inQuotes;
+        else if (inQuotes && backslash && c == '\\')
+            escaped = true;
+    }
+    return !inQuotes ? 0 : escaped ? 2 : 1;
+}
+
 bool TryFilteredTextToFloat(std::string_view text, double& value, char separator)
 {
     if (text.empty())

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvanta {
 
@@ -68,6 +69,15 @@ inline std::string_view WithoutLineEnds(std::string_view text)
 
 // "CSV string is too long: <first 40 characters>..."
 [[noreturn]] void throwLineTooLong(std::string_view line);
+
+// The lines of a text as the file reader finds them: CR, LF or CR LF outside double quotes end a
+// line (with backslash escapes a backslash inside quotes escapes the next character); each line
+// without its trailing CR and LF. A line end at the end of the text starts no further line.
+std::vector<std::string> SplitCsvText(std::string_view text, bool backslash);
+
+// How many double quotes close what a line leaves open for the file reader: 0 when its quotes
+// are balanced, 2 when a backslash escape is pending inside them, else 1.
+int QuotesLeftOpen(std::string_view line, bool backslash);
 
 // Field starts of one line: field 0 at 0, field i after the i-th separator outside quotes.
 struct CsvFieldStarts {

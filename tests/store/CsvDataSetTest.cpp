@@ -442,7 +442,8 @@ TEST(CsvDataSet, RoundTrips)
         {"no header row", "x,2\r\n", "A:$20,B:%", [](TJvCsvDataSet& d) { d.HasHeaderRow = false; },
          ""},
     };
-    const std::string texts[] = {"y", "a\"b\\c", "l1\r\nl2", "semi;colon, comma"};
+    const std::string texts[] = {"y",        "a\"b\\c",  "l1\r\nl2", "semi;colon, comma",
+                                 "q\"\r\nx", "\\\r\n\\", " lead",    "trail\t"};
     for (const auto& c : cases) {
         for (const std::string& text : texts) {
             SCOPED_TRACE(std::string(c.name) + " / " + text);
@@ -584,4 +585,427 @@ TEST(CsvDataSet, CursorMoves)
     EXPECT_EQ(ds->RowNumber(), 1);
     ds->Close();
     EXPECT_THROW(ds->RowNumber(), EJvCsvDataSetError);
+}
+
+namespace {
+
+// A data set holding the given lines as rows, without a file: "K:%,V:$5", no header row.
+std::unique_ptr<TJvCsvDataSet> fromLines(const std::vector<std::string>& lines,
+                                         const Configure& setup = {})
+{
+    auto ds = std::make_unique<TJvCsvDataSet>();
+    ds->SetCsvFieldDef("K:%,V:$5");
+    ds->SetFileName("d.csv");
+    ds->LoadsFromFile = false;
+    ds->HasHeaderRow = false;
+    ds->SavesChanges = false;
+    if (setup)
+        setup(*ds);
+    ds->StringsToRows(lines);
+    ds->Open();
+    return ds;
+}
+
+std::string rowsOf(const TJvCsvDataSet& ds)
+{
+    std::string all;
+    for (int i = 0; i < ds.CsvRecordCount(); ++i)
+        all += (i ? " " : "") + ds.RowText(i);
+    return all;
+}
+
+const Configure kUniqueK = [](TJvCsvDataSet& d) {
+    d.CsvKeyDef = "K";
+    d.CsvUniqueKeys = true;
+};
+
+} // namespace
+
+TEST(CsvDataSet, PostRefusesAKeyThatAnyOtherRowHas)
+{
+    for (int edited : {0, 1}) {
+        auto ds = fromLines({"1,a", "1,b"}, kUniqueK);
+        ds->SetRowNumber(edited);
+        ds->Edit();
+        ds->SetFieldData("V", CsvValue(std::string("z")));
+        EXPECT_EQ(messageOf([&] { ds->PostRow(); }), "d.csv - Key is not unique ")
+            << "row " << edited;
+        ds->Cancel();
+        EXPECT_EQ(rowsOf(*ds), "1,a 1,b") << "row " << edited;
+    }
+    // Its own key alone is no duplicate, wherever the row stands.
+    for (int edited : {0, 1, 2}) {
+        auto ds = fromLines({"1,a", "2,b", "3,c"}, kUniqueK);
+        ds->SetRowNumber(edited);
+        ds->Edit();
+        ds->SetFieldData("V", CsvValue(std::string("z")));
+        ds->PostRow();
+        EXPECT_EQ(ds->RowItemText(edited, 1), "z");
+    }
+}
+
+TEST(CsvDataSet, MovingOrDeletingWhileEditing)
+{
+    using Steps = std::function<void(TJvCsvDataSet&)>;
+    const auto editRow = [](int row, const char* value) {
+        return [=](TJvCsvDataSet& d) {
+            d.SetRowNumber(row);
+            d.Edit();
+            if (value)
+                d.SetFieldData("V", CsvValue(std::string(value)));
+        };
+    };
+    struct Case {
+        const char* name;
+        Steps edit, then;
+        std::string rows;
+        int cursor;
+        std::string postError; // of a post after the steps; empty: still editing, post succeeds
+    } cases[] = {
+        {"next posts the edit first", editRow(0, "x"), [](TJvCsvDataSet& d) { d.Next(); },
+         "1,x 2,b 3,c", 1, "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"first", editRow(2, "x"), [](TJvCsvDataSet& d) { d.First(); }, "1,a 2,b 3,x", 0,
+         "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"last", editRow(0, "x"), [](TJvCsvDataSet& d) { d.Last(); }, "1,x 2,b 3,c", 2,
+         "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"to a row number", editRow(0, "x"), [](TJvCsvDataSet& d) { d.SetRowNumber(2); },
+         "1,x 2,b 3,c", 2, "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"by a search", editRow(0, "x"),
+         [](TJvCsvDataSet& d) { d.LocateRow("K", std::vector<CsvValue>{int32_t{3}}); },
+         "1,x 2,b 3,c", 2, "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"an edit without a change is dropped", editRow(0, nullptr),
+         [](TJvCsvDataSet& d) { d.Next(); }, "1,a 2,b 3,c", 1,
+         "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"a refused post does not move", editRow(0, "x"),
+         [](TJvCsvDataSet& d) {
+             d.SetFieldData("K", CsvValue(int32_t{2}));
+             EXPECT_THROW(d.Next(), EJvCsvKeyError);
+             d.SetFieldData("K", CsvValue(int32_t{4}));
+         },
+         "4,x 2,b 3,c", 0, ""},
+        {"delete removes the edited row", editRow(0, "x"), [](TJvCsvDataSet& d) { d.DeleteRow(); },
+         "2,b 3,c", 0, "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+        {"delete drops a record not yet inserted",
+         [](TJvCsvDataSet& d) {
+             d.SetRowNumber(1);
+             d.Insert();
+             d.SetFieldData("K", CsvValue(int32_t{9}));
+         },
+         [](TJvCsvDataSet& d) { d.DeleteRow(); }, "1,a 2,b 3,c", 1,
+         "d.csv: Cannot post. Not in dsEdit or dsInsert mode"},
+    };
+    for (const auto& c : cases) {
+        auto ds = fromLines({"1,a", "2,b", "3,c"}, kUniqueK);
+        c.edit(*ds);
+        c.then(*ds);
+        const std::string error = messageOf([&] { ds->PostRow(); });
+        EXPECT_EQ(error, c.postError.empty() ? "(no error)" : c.postError) << c.name;
+        EXPECT_EQ(rowsOf(*ds), c.rows) << c.name;
+        EXPECT_EQ(ds->RowNumber(), c.cursor) << c.name;
+    }
+}
+
+TEST(CsvDataSet, AFailedHeaderAppendLeavesTheDataSetAsItWas)
+{
+    TempFolder dir;
+    auto ds = openOn(dir, "K,V\r\n1,a\r\n2,b\r\n", "K:%,V:$5", [](TJvCsvDataSet& d) {
+        kUniqueK(d);
+        d.SavesChanges = false;
+    });
+    ds->SetRowNumber(1);
+    EXPECT_EQ(messageOf([&] {
+                  ds->AppendStringsToRows({"K,X", "3,c"});
+              }),
+              ds->FileName() + ": ProcessCsvHeaderRow: Field X found in file, but not in field "
+                               "definitions");
+    EXPECT_EQ(ds->HeaderRow(), "K,V");
+    EXPECT_EQ(rowsOf(*ds), "1,a 2,b");
+    EXPECT_EQ(ds->RowNumber(), 1);
+    EXPECT_EQ(ds->ReadFieldValue("K"), std::optional<CsvValue>(int32_t{2}));
+    ds->Edit();
+    ds->SetFieldData("V", CsvValue(std::string("z")));
+    ds->PostRow();
+    ds->Append();
+    ds->SetFieldData("K", CsvValue(int32_t{1}));
+    EXPECT_THROW(ds->PostRow(), EJvCsvKeyError);
+    ds->Cancel();
+    EXPECT_EQ(rowsOf(*ds), "1,a 2,z");
+    std::vector<std::string> lines;
+    ds->RowsToStrings(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"K,V", "1,a", "2,z"}));
+}
+
+TEST(CsvDataSet, RowsGivenAsStringsOutliveAFailedOpen)
+{
+    struct Case {
+        const char* name;
+        bool header;
+        std::vector<std::string> lines;
+        std::string headerRow;
+    } cases[] = {
+        {"no header row", false, {"1,a", "2,b"}, "K,V"},
+        {"header row", true, {"V,K", "a,1", "b,2"}, "V,K"},
+    };
+    for (const auto& c : cases) {
+        TJvCsvDataSet ds;
+        ds.SetCsvFieldDef("K:%,V:$5");
+        ds.LoadsFromFile = false;
+        ds.HasHeaderRow = c.header;
+        ds.CsvKeyDef = "Z";
+        ds.StringsToRows(c.lines);
+        EXPECT_THROW(ds.Open(), EJvCsvDataSetError) << c.name;
+        ds.CsvKeyDef = "K";
+        ds.Open();
+        ASSERT_EQ(ds.CsvRecordCount(), 2) << c.name;
+        EXPECT_EQ(ds.HeaderRow(), c.headerRow) << c.name;
+        ds.First();
+        EXPECT_EQ(ds.ReadFieldValue("K"), std::optional<CsvValue>(int32_t{1})) << c.name;
+    }
+}
+
+TEST(CsvDataSet, OpeningAFileForgetsTheHeaderOfAStringList)
+{
+    TempFolder dir;
+    TJvCsvDataSet ds;
+    ds.StringsToRows({"A:%,B:$3", "1,x"});
+    const std::string missing = dir.file("missing.csv");
+    ds.SetFileName(missing);
+    EXPECT_EQ(messageOf([&] { ds.Open(); }),
+              missing + ": Field Definition Error. CsvFieldDef, FieldDefs, and file contents must "
+                        "match");
+    EXPECT_FALSE(ds.Active());
+    EXPECT_TRUE(ds.Columns().empty());
+}
+
+TEST(CsvDataSet, SavedHeaderDescribesTheRowsOfAStringList)
+{
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        Configure before; // on the closed data set, before the list is given
+    } cases[] = {
+        {"never opened", {}},
+        {"opened and closed before",
+         [](TJvCsvDataSet& d) {
+             d.LoadsFromFile = false;
+             d.Open();
+             d.Close();
+         }},
+    };
+    for (const auto& c : cases) {
+        TJvCsvDataSet ds;
+        ds.SetCsvFieldDef("A:%,B:$5");
+        if (c.before)
+            c.before(ds);
+        ds.StringsToRows({"B,A", "x,1", "y,2"});
+        ds.SaveCsvToFile(dir.file("out.csv"));
+        EXPECT_EQ(readFile(dir.file("out.csv")), "B,A\r\nx,1\r\ny,2\r\n") << c.name;
+        std::vector<std::string> lines;
+        ds.RowsToStrings(lines);
+        EXPECT_EQ(lines, (std::vector<std::string>{"B,A", "x,1", "y,2"})) << c.name;
+    }
+}
+
+TEST(CsvDataSet, HeaderTakenAsDefinitionsReadsBackTheSameColumns)
+{
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        std::string file;
+        char separator;
+    } cases[] = {
+        {"comma inside a semicolon header", "K:%,V:$5\r\n1;x\r\n", ';'},
+        {"comma inside, names repeated", "A:%,A\r\n1;x\r\n", ';'},
+        {"names repeated", "A;a\r\n1;x\r\n", ';'},
+        {"plain semicolon header", "K:%;V:$5\r\n1;x\r\n", ';'},
+        {"a semicolon for the colon", "Q;F,Q;F:$3\r\nx,y\r\n", ','},
+        {"a name with a line break", "\"A\r\n\",A\r\nx,y\r\n", ','},
+    };
+    const auto columnsOf = [](const TJvCsvDataSet& d) {
+        std::string all;
+        for (const CsvColumn& col : d.Columns())
+            all += col.def.name + ":" + col.def.letter + std::to_string(col.def.size) + "@" +
+                   std::to_string(col.position) + " ";
+        return all;
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.write("h.csv", c.file);
+        std::string columns, values;
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(std::string(c.name) + " pass " + std::to_string(pass));
+            TJvCsvDataSet ds;
+            ds.SetSeparator(c.separator);
+            ds.OpenCsvFile(file);
+            ASSERT_EQ(ds.CsvRecordCount(), 1) << readFile(file);
+            ds.First();
+            std::string read;
+            for (const CsvColumn& col : ds.Columns()) {
+                const auto v = ds.ReadFieldValue(col.def.name);
+                read += v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v)
+                        : v && std::holds_alternative<int32_t>(*v)
+                            ? std::to_string(std::get<int32_t>(*v))
+                            : "(null)";
+                read += "|";
+            }
+            if (pass == 0) {
+                columns = columnsOf(ds);
+                values = read;
+            }
+            EXPECT_EQ(columnsOf(ds), columns) << readFile(file);
+            EXPECT_EQ(read, values) << readFile(file);
+            ds.Edit(); // written back on close
+            ds.SetFieldData(ds.Columns()[0].def.name, ds.ReadFieldValue(ds.Columns()[0].def.name));
+            ds.Post();
+            ds.Close();
+        }
+    }
+}
+
+TEST(CsvDataSet, LocateRowFindsNullFields)
+{
+    auto ds = fromLines({"1,a", ",b", "x,c", ",d"});
+    using V = std::vector<std::optional<CsvValue>>;
+    struct Case {
+        const char* names;
+        V values;
+        int row; // -1: not found
+    } cases[] = {
+        {"K", V{std::nullopt}, 1},
+        {"K,V", V{std::nullopt, CsvValue(std::string("c"))}, 2}, // does not convert: null
+        {"K,V", V{std::nullopt, CsvValue(std::string("d"))}, 3},
+        {"V", V{std::nullopt}, -1}, // an empty text is a text, never null
+        {"K", V{CsvValue(int32_t{1})}, 0},
+    };
+    for (const auto& c : cases) {
+        ds->SetRowNumber(0);
+        EXPECT_EQ(ds->LocateRow(c.names, c.values), c.row >= 0) << c.names << " " << c.row;
+        if (c.row >= 0) {
+            EXPECT_EQ(ds->RowNumber(), c.row) << c.names;
+        }
+    }
+}
+
+namespace {
+
+// Every value of every row, as text.
+std::string valuesOf(TJvCsvDataSet& ds)
+{
+    std::string all;
+    for (int row = 0; row < ds.CsvRecordCount(); ++row) {
+        ds.SetRowNumber(row);
+        all += row ? " |" : "|";
+        for (const CsvColumn& c : ds.Columns()) {
+            const auto v = ds.ReadFieldValue(c.def.name);
+            all += !v                                        ? "null"
+                   : std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v)
+                   : std::holds_alternative<double>(*v)  ? CsvFloatToStr(std::get<double>(*v), '.')
+                   : std::holds_alternative<int32_t>(*v) ? std::to_string(std::get<int32_t>(*v))
+                                                         : std::to_string(std::get<bool>(*v));
+            all += "|";
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(CsvDataSet, RowsWrittenBackReadAgainAsTheSameRows)
+{
+    TempFolder dir;
+    const auto appendDated = [](TJvCsvDataSet& d) {
+        const TDateTime when = encodeDateTime(2009, 2, 13, 23, 31, 30);
+        d.Append();
+        d.SetFieldData("T", CsvValue(std::string("a")));
+        d.SetFieldData("D", CsvValue(when));
+        d.SetFieldData("M", CsvValue(when - encodeDateTime(2009, 2, 13)));
+        d.Post();
+    };
+    struct Case {
+        const char* name;
+        char separator;
+        std::vector<std::string> lines; // given as rows before the steps
+        std::function<void(TJvCsvDataSet&)> steps;
+        std::string values; // of the rows before writing and after reading back
+    } cases[] = {
+        {"a row edited to all empty fields",
+         ';',
+         {"x", "y"},
+         [](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             d.SetFieldData("T", CsvValue(std::string()));
+             d.Post();
+         },
+         "||null|null|null| |y|null|null|null|"},
+        {"date and time under a blank separator",
+         ' ',
+         {},
+         appendDated,
+         "|a|null|39857.9802083333|0.980208333333333|"},
+        {"date and time under a colon separator",
+         ':',
+         {},
+         appendDated,
+         "|a|null|39857.9802083333|0.980208333333333|"},
+        {"a given string holding two lines",
+         ',',
+         {"a,1\r\nb,2", "\"c\r\nd\",3"},
+         {},
+         "|a|1|null|null| |b|2|null|null| |c\r\nd|3|null|null|"},
+        {"a double quote left open joins the next string",
+         ',',
+         {"\"a,1", "b\",2", "c,3"},
+         {},
+         "|a,1\r\nb|2|null|null| |c|3|null|null|"},
+        {"a double quote left open in the last row, rows appended after it",
+         ',',
+         {"\"a,1"},
+         [](TJvCsvDataSet& d) {
+             d.Append();
+             d.SetFieldData("T", CsvValue(std::string("b")));
+             d.Post();
+         },
+         "|a,1|null|null|null| |b|null|null|null|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Configure setup = [&](TJvCsvDataSet& d) {
+            std::string defs = "T:$9,N:%,D:@,M:*";
+            if (c.separator != ',')
+                for (char& ch : defs)
+                    ch = ch == ',' ? c.separator : ch == ':' && c.separator == ':' ? ';' : ch;
+            d.SetCsvFieldDef(defs);
+            d.SetSeparator(c.separator);
+            d.HasHeaderRow = false;
+            d.SavesChanges = false;
+        };
+        TJvCsvDataSet ds;
+        setup(ds);
+        ds.LoadsFromFile = false;
+        ds.StringsToRows(c.lines);
+        ds.Open();
+        if (c.steps)
+            c.steps(ds);
+        EXPECT_EQ(valuesOf(ds), c.values);
+        ds.SaveCsvToFile(dir.file("rows.csv"));
+        TJvCsvDataSet again;
+        setup(again);
+        again.OpenCsvFile(dir.file("rows.csv"));
+        EXPECT_EQ(valuesOf(again), c.values) << readFile(dir.file("rows.csv"));
+    }
+}
+
+TEST(CsvDataSet, AnEmptyHeaderAppendedMapsTheDefinitionOrder)
+{
+    TJvCsvDataSet ds;
+    ds.SetCsvFieldDef("K:%,V:$5");
+    ds.LoadsFromFile = false;
+    ds.StringsToRows({"V,K", "a,1"});
+    ds.Open();
+    ds.AppendStringsToRows({"", "2,b"});
+    std::vector<std::string> lines;
+    ds.RowsToStrings(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"K,V", "a,1", "2,b"}));
+    EXPECT_EQ(ds.Columns()[0].position, 0);
+    EXPECT_EQ(ds.Columns()[1].position, 1);
 }
