@@ -162,6 +162,9 @@ private:
     };
     double pairDistance(const TrackRecord* previous, const TrackRecord& record, long double lat1,
                         long double lon1, long double lat2, long double lon2);
+    void prepareDistanceCache();
+    void fillDistanceCache();
+    void fillDistanceCacheRange(int begin, int end);
     std::vector<DistanceCacheEntry> m_distanceCache;
     uint64_t m_distanceCacheGeneration = UINT64_MAX;
     const TrackRecord* m_previousPoint = nullptr;

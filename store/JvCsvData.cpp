@@ -3,6 +3,7 @@
 #include "CheckedConvert.h"
 #include "CurrentFolder.h"
 #include "JvCsvStream.h"
+#include "TrackLineReader.h"
 
 #include <QLocale>
 #include <cstdint>
@@ -214,11 +215,14 @@ void TJvCsvDataSet::readRows(TJvCsvStream& stream)
 {
     std::string line;
     int lineNumber = 0;
+    TrackLineReader trackLines;
     while (stream.ReadLine(line, EnquoteBackslash)) {
         if (line.empty())
             continue;
         if (m_trackLayout) {
-            m_trackRows.push_back(ParseLine(line));
+            TrackRecord& r = m_trackRows.emplace_back();
+            if (!trackLines.read(line, r))
+                r = ParseLine(line);
             if (m_trackRows.size() == kRowsSampled)
                 reserveByRowsSeen(m_trackRows, stream);
         } else {

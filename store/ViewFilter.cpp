@@ -3,8 +3,11 @@
 #include "DataModuleTervin.h"
 #include "NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace corvanta {
 namespace {
@@ -16,6 +19,22 @@ int32_t wholeSpeed(const TrackRecord& r)
         return kMissingNumber;
     return roundOr<int32_t>(r.speed(), kOutOfRangeNumber);
 }
+
+// The signed position of a record as the statistics count it; false when either coordinate is
+// missing.
+bool signedPosition(const TrackRecord& r, long double& latitude, long double& longitude)
+{
+    longitude = kMissingNumber;
+    latitude = kMissingNumber;
+    if (!r.isNull(LONGITUDE))
+        longitude = r.ew() == "W" ? -r.longitude() : r.longitude();
+    if (!r.isNull(LATITUDE))
+        latitude = r.ns() == "S" ? -r.latitude() : r.latitude();
+    return longitude != kMissingNumber && latitude != kMissingNumber;
+}
+
+// Below this many records a view is measured on the calling thread alone.
+constexpr int kRecordsPerWorker = 16384;
 
 } // namespace
 
@@ -74,12 +93,16 @@ void TdmTervin::LogFiltering()
     ResetParameters();
     TableControlsOff controlsOff(CDSTervin);
     const bool counts = FilterMode >= 0 && FilterMode <= 3;
+    CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); });
+    if (counts) {
+        // The distances are the costly part (long double trigonometry): the pairs the pass will
+        // measure are measured on every core first, then the pass sums them in view order.
+        fillDistanceCache();
+        const int count = CDSTervin.recordCount();
+        for (int i = 0; i < count; ++i)
+            accumulate(CDSTervin.at(i));
+    }
     // The time texts depend on the sums alone, so they are written once after the pass.
-    CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); },
-                          [this, counts](const TrackRecord& r) {
-                              if (counts)
-                                  accumulate(r);
-                          });
     updateTimeTexts();
     if (CDSTervin.recordCount() > 0) {
         CDSTervin.last();
@@ -110,12 +133,8 @@ void TdmTervin::accumulate(const TrackRecord& r)
     if (speed > MaxSpeed)
         MaxSpeed = speed;
 
-    long double longitude = kMissingNumber, latitude = kMissingNumber;
-    if (!r.isNull(LONGITUDE))
-        longitude = r.ew() == "W" ? -r.longitude() : r.longitude();
-    if (!r.isNull(LATITUDE))
-        latitude = r.ns() == "S" ? -r.latitude() : r.latitude();
-    if (longitude != kMissingNumber && latitude != kMissingNumber) {
+    long double longitude, latitude;
+    if (signedPosition(r, latitude, longitude)) {
         if (PreviousLongitude == kMissingNumber || PreviousLatitude == kMissingNumber) {
             PreviousLongitude = longitude;
             PreviousLatitude = latitude;
@@ -169,16 +188,84 @@ double TdmTervin::pairDistance(const TrackRecord* previous, const TrackRecord& r
         return compute();
     const uint32_t id = table.identityOf(record);
     const uint32_t previousId = table.identityOf(*previous);
-    if (m_distanceCacheGeneration != table.generation()) {
-        m_distanceCache.assign(static_cast<size_t>(table.totalCount()), {});
-        m_distanceCacheGeneration = table.generation();
-    }
-    if (m_distanceCache.size() <= id)
-        m_distanceCache.resize(id + 1);
+    prepareDistanceCache();
     DistanceCacheEntry& entry = m_distanceCache[id];
     if (entry.previous != previousId || entry.unit != MesureUnit)
         entry = {previousId, MesureUnit, compute()};
     return entry.distance;
+}
+
+void TdmTervin::prepareDistanceCache()
+{
+    const TrackTable& table = CDSTervin;
+    if (m_distanceCacheGeneration != table.generation()) {
+        m_distanceCache.assign(static_cast<size_t>(table.totalCount()), {});
+        m_distanceCacheGeneration = table.generation();
+    }
+    // Inserted records join the table without a new generation.
+    if (m_distanceCache.size() < static_cast<size_t>(table.totalCount()))
+        m_distanceCache.resize(static_cast<size_t>(table.totalCount()));
+}
+
+// Measures, for view positions [begin, end), the pairs accumulate() will ask pairDistance()
+// for, and keeps each in the record's cache entry. A point is paired with the first point of
+// the latest run of equal positions before it, as accumulate() moves its previous point; should
+// a distance of 0 keep accumulate() on an earlier point, that pair is simply measured then.
+void TdmTervin::fillDistanceCacheRange(int begin, int end)
+{
+    const TrackTable& table = CDSTervin;
+    const TrackRecord* previous = nullptr;
+    long double previousLat = 0, previousLon = 0, lat, lon;
+    // The point the run reaching into this range started at.
+    for (int i = begin - 1; i >= 0; --i) {
+        const TrackRecord& r = table.at(i);
+        if (!signedPosition(r, lat, lon))
+            continue;
+        if (previous && (lat != previousLat || lon != previousLon))
+            break;
+        previous = &r;
+        previousLat = lat;
+        previousLon = lon;
+    }
+    for (int i = begin; i < end; ++i) {
+        const TrackRecord& r = table.at(i);
+        if (!signedPosition(r, lat, lon) || (previous && lat == previousLat && lon == previousLon))
+            continue;
+        if (previous) {
+            const uint32_t previousId = table.identityOf(*previous);
+            DistanceCacheEntry& entry = m_distanceCache[table.identityOf(r)];
+            if (entry.previous != previousId || entry.unit != MesureUnit)
+                entry = {previousId, MesureUnit,
+                         static_cast<double>(
+                             EllipsoidDistance(MesureUnit, previousLat, previousLon, lat, lon))};
+        }
+        previous = &r;
+        previousLat = lat;
+        previousLon = lon;
+    }
+}
+
+void TdmTervin::fillDistanceCache()
+{
+    const int count = CDSTervin.recordCount();
+    if (count < 2)
+        return;
+    prepareDistanceCache();
+    // Every record is in the view at most once, so each worker writes entries of its own.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int workers = std::clamp(count / kRecordsPerWorker, 1, static_cast<int>(cores));
+    const int share = (count + workers - 1) / workers;
+    std::vector<std::jthread> threads; // each joined when the vector goes
+    threads.reserve(static_cast<size_t>(workers - 1));
+    for (int w = 1; w < workers; ++w) {
+        const int begin = w * share, end = std::min(count, begin + share);
+        try {
+            threads.emplace_back([this, begin, end] { fillDistanceCacheRange(begin, end); });
+        } catch (const std::system_error&) {
+            break; // what no worker measured, the pass measures as it goes
+        }
+    }
+    fillDistanceCacheRange(0, std::min(count, share));
 }
 
 void TdmTervin::updateTimeTexts()
