@@ -213,10 +213,11 @@ void TJvCsvDataSet::openFile(const std::string& fullName, TJvCsvStream& stream)
 
 void TJvCsvDataSet::readRows(TJvCsvStream& stream)
 {
-    std::string line;
+    std::string scratch;
+    std::string_view line;
     int lineNumber = 0;
     TrackLineReader trackLines;
-    while (stream.ReadLine(line, EnquoteBackslash)) {
+    while (stream.ReadLineView(line, scratch, EnquoteBackslash)) {
         if (line.empty())
             continue;
         if (m_trackLayout) {

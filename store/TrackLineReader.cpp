@@ -1,5 +1,6 @@
 #include "TrackLineReader.h"
 
+#include "ByteScan.h"
 #include "JvCsvParse.h"
 
 #include <cstdint>
@@ -112,15 +113,16 @@ bool TrackLineReader::read(std::string_view line, TrackRecord& r)
     std::string_view f[TrackFieldCount];
     int count = 0;
     size_t start = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == ',') {
+    for (size_t at = 0; at < line.size(); at += 8) {
+        const uint64_t word = byte_scan::load(line.data() + at, line.size() - at);
+        if (byte_scan::matches(word, '"'))
+            return false;
+        for (uint64_t commas = byte_scan::matches(word, ','); commas; commas &= commas - 1) {
             if (count == TrackFieldCount - 1)
                 return false;
+            const size_t i = at + byte_scan::firstIndex(commas);
             f[count++] = trimBlanks(line.substr(start, i - start));
             start = i + 1;
-        } else if (c == '"') {
-            return false;
         }
     }
     f[count] = trimBlanks(line.substr(start));

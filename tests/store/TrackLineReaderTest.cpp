@@ -1,7 +1,9 @@
-// The short road for the logger's own lines must give exactly the record of the general reader:
+// The short road for the logger's own lines must give exactly what the general reader gives:
 // every value bit for bit, every null mark, every text, also when a date is carried over from
-// the line before.
+// the line before; and the lines it reads in place are the lines the copying reader gives.
 #include "JvCsvData.h"
+#include "JvCsvStream.h"
+#include "StoreTestUtil.h"
 #include "TrackLineReader.h"
 
 #include <bit>
@@ -103,4 +105,40 @@ TEST(TrackLineReader, LongTextsAreCutByCharacters)
     ASSERT_TRUE(reader.read(line, fast));
     expectSameRecord(fast, TJvCsvDataSet::ParseLine(line), line);
     EXPECT_EQ(fast.path().size(), 256u);
+}
+
+// Lines taken from the read buffer are the lines the copying reader gives, line ends across
+// the buffer's refills and quoted line ends included.
+TEST(TrackLineReader, LinesInTheBufferAreTheCopiedLines)
+{
+    std::string bytes;
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\r"};
+    for (int i = 0; bytes.size() < 3 * kCsvReadBlock; ++i) {
+        bytes += std::string(static_cast<size_t>(i * 7 % 97), 'a' + static_cast<char>(i % 26));
+        if (i % 11 == 0)
+            bytes += "\"quoted\r\nend\",x";
+        if (i % 13 == 0)
+            bytes += "\"open";
+        bytes += ends[i % 5];
+    }
+    bytes += "\r";
+    for (size_t cut : {bytes.size(), bytes.size() - 1, kCsvReadBlock + 1, kCsvReadBlock}) {
+        corvanta::test::TempFolder dir;
+        const std::string file = dir.write("lines.csv", bytes.substr(0, cut));
+        TJvCsvStream copying, viewing;
+        ASSERT_TRUE(copying.OpenForReading(file));
+        ASSERT_TRUE(viewing.OpenForReading(file));
+        std::string copied, scratch;
+        std::string_view viewed;
+        int lines = 0;
+        for (bool more = true; more; ++lines) {
+            more = copying.ReadLine(copied);
+            ASSERT_EQ(viewing.ReadLineView(viewed, scratch), more) << "line " << lines;
+            if (more) {
+                ASSERT_EQ(viewed, copied) << "line " << lines;
+            }
+            ASSERT_EQ(viewing.BytesConsumed(), copying.BytesConsumed()) << "line " << lines;
+        }
+        EXPECT_GT(lines, 100);
+    }
 }
