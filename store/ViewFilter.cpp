@@ -22,7 +22,8 @@ int32_t wholeSpeed(const TrackRecord& r)
 
 // The signed position of a record as the statistics count it; false when either coordinate is
 // missing.
-bool signedPosition(const TrackRecord& r, long double& latitude, long double& longitude)
+[[gnu::always_inline]] inline bool signedPosition(const TrackRecord& r, long double& latitude,
+                                                  long double& longitude)
 {
     longitude = kMissingNumber;
     latitude = kMissingNumber;
@@ -93,15 +94,15 @@ void TdmTervin::LogFiltering()
     ResetParameters();
     TableControlsOff controlsOff(CDSTervin);
     const bool counts = FilterMode >= 0 && FilterMode <= 3;
-    CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); });
-    if (counts) {
-        // The distances are the costly part (long double trigonometry): the pairs the pass will
-        // measure are measured on every core first, then the pass sums them in view order.
+    // The distances are the costly part (long double trigonometry): the first time a view is
+    // filtered, the pairs it will measure are measured on every core beforehand.
+    if (counts)
         fillDistanceCache();
-        const int count = CDSTervin.recordCount();
-        for (int i = 0; i < count; ++i)
-            accumulate(CDSTervin.at(i));
-    }
+    CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); },
+                          [this, counts](const TrackRecord& r) {
+                              if (counts)
+                                  accumulate(r);
+                          });
     // The time texts depend on the sums alone, so they are written once after the pass.
     updateTimeTexts();
     if (CDSTervin.recordCount() > 0) {
@@ -188,7 +189,8 @@ double TdmTervin::pairDistance(const TrackRecord* previous, const TrackRecord& r
         return compute();
     const uint32_t id = table.identityOf(record);
     const uint32_t previousId = table.identityOf(*previous);
-    prepareDistanceCache();
+    if (m_distanceCacheGeneration != table.generation() || m_distanceCache.size() <= id)
+        prepareDistanceCache();
     DistanceCacheEntry& entry = m_distanceCache[id];
     if (entry.previous != previousId || entry.unit != MesureUnit)
         entry = {previousId, MesureUnit, compute()};
@@ -201,16 +203,18 @@ void TdmTervin::prepareDistanceCache()
     if (m_distanceCacheGeneration != table.generation()) {
         m_distanceCache.assign(static_cast<size_t>(table.totalCount()), {});
         m_distanceCacheGeneration = table.generation();
+        m_filledViews.clear();
     }
     // Inserted records join the table without a new generation.
     if (m_distanceCache.size() < static_cast<size_t>(table.totalCount()))
         m_distanceCache.resize(static_cast<size_t>(table.totalCount()));
 }
 
-// Measures, for view positions [begin, end), the pairs accumulate() will ask pairDistance()
-// for, and keeps each in the record's cache entry. A point is paired with the first point of
-// the latest run of equal positions before it, as accumulate() moves its previous point; should
-// a distance of 0 keep accumulate() on an earlier point, that pair is simply measured then.
+// Measures, for the records accepted among time order positions [begin, end), the pairs
+// accumulate() will ask pairDistance() for, and keeps each in the record's cache entry. A point is
+// paired with the first point of the latest run of equal positions before it, as accumulate()
+// moves its previous point; should a distance of 0 keep accumulate() on an earlier point, that
+// pair is simply measured then.
 void TdmTervin::fillDistanceCacheRange(int begin, int end)
 {
     const TrackTable& table = CDSTervin;
@@ -218,8 +222,8 @@ void TdmTervin::fillDistanceCacheRange(int begin, int end)
     long double previousLat = 0, previousLon = 0, lat, lon;
     // The point the run reaching into this range started at.
     for (int i = begin - 1; i >= 0; --i) {
-        const TrackRecord& r = table.at(i);
-        if (!signedPosition(r, lat, lon))
+        const TrackRecord& r = table.inTimeOrder(i);
+        if (!accepts(r) || !signedPosition(r, lat, lon))
             continue;
         if (previous && (lat != previousLat || lon != previousLon))
             break;
@@ -228,8 +232,9 @@ void TdmTervin::fillDistanceCacheRange(int begin, int end)
         previousLon = lon;
     }
     for (int i = begin; i < end; ++i) {
-        const TrackRecord& r = table.at(i);
-        if (!signedPosition(r, lat, lon) || (previous && lat == previousLat && lon == previousLon))
+        const TrackRecord& r = table.inTimeOrder(i);
+        if (!accepts(r) || !signedPosition(r, lat, lon) ||
+            (previous && lat == previousLat && lon == previousLon))
             continue;
         if (previous) {
             const uint32_t previousId = table.identityOf(*previous);
@@ -247,11 +252,30 @@ void TdmTervin::fillDistanceCacheRange(int begin, int end)
 
 void TdmTervin::fillDistanceCache()
 {
-    const int count = CDSTervin.recordCount();
+    const int count = CDSTervin.totalCount();
     if (count < 2)
         return;
     prepareDistanceCache();
-    // Every record is in the view at most once, so each worker writes entries of its own.
+    // A view filtered before in this unit since the load finds its pairs in the cache already.
+    // Only the settings the filter mode reads tell views apart.
+    FilledView view{MesureUnit, FilterMode, 0, 0, 0, 0, 0, 0};
+    if (FilterMode == 1 || FilterMode == 2)
+        view.modeValue = FilterModeValue;
+    if (FilterMode == 2)
+        view.journey = FilterJourneyIndex;
+    if (FilterMode == 3) {
+        view.start = StartDateTime;
+        view.end = EndDateTime;
+        view.speedLow = SpeedLow;
+        view.speedHigh = SpeedHigh;
+    }
+    if (!m_filledViews.empty() && m_filledViews.front().unit != MesureUnit)
+        m_filledViews.clear(); // the other unit's distances replaced theirs
+    if (std::find(m_filledViews.begin(), m_filledViews.end(), view) != m_filledViews.end())
+        return;
+    m_filledViews.push_back(view);
+    // A record has one entry, written by the worker whose range holds it; the workers only read
+    // the table and the filter settings.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int workers = std::clamp(count / kRecordsPerWorker, 1, static_cast<int>(cores));
     const int share = (count + workers - 1) / workers;
