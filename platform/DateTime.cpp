@@ -2,6 +2,7 @@
 
 #include "CheckedConvert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -124,17 +125,18 @@ DateTimeParts decodeDateTime(TDateTime value)
     }
     int64_t n = truncOr<int64_t>(whole, 0) + kDelta; // days since 0001-01-01
     DateTimeParts p;
-    // 400-year cycles keep the search short for any date.
-    int64_t cycles = n / 146097;
+    // 400-year cycles of four centuries (the last one a day longer), centuries of 4-year
+    // blocks (the last one a day shorter, but for the fourth century's), blocks of four years
+    // (the last one leap); the clamps keep the longer last day in its own year.
+    const int64_t cycles = n / 146097;
     n -= cycles * 146097;
-    int year = static_cast<int>(cycles * 400) + 1;
-    while (true) {
-        int len = isLeapYear(year) ? 366 : 365;
-        if (n < len)
-            break;
-        n -= len;
-        ++year;
-    }
+    const int64_t centuries = std::min<int64_t>(n / 36524, 3);
+    n -= centuries * 36524;
+    const int64_t blocks = n / 1461;
+    n -= blocks * 1461;
+    const int64_t years = std::min<int64_t>(n / 365, 3);
+    n -= years * 365;
+    const int year = static_cast<int>(cycles * 400 + centuries * 100 + blocks * 4 + years) + 1;
     int month = 1;
     while (n >= daysInMonth(year, month)) {
         n -= daysInMonth(year, month);

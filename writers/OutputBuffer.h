@@ -29,8 +29,7 @@ public:
     {
         if (n > m_cap - m_size)
             grow(n);
-        if (n)
-            std::memcpy(m_data + m_size, p, n);
+        copySmall(m_data + m_size, p, n);
         m_size += n;
     }
     void put(std::string_view s) { put(s.data(), s.size()); }
@@ -94,6 +93,24 @@ public:
 
 private:
     void grow(std::size_t more);
+    // The pieces are mostly a few bytes long (tags, numbers): copied inline, two overlapping
+    // words at most, rather than through a library call each.
+    static void copySmall(char* to, const char* from, std::size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        } else if (n > 16) {
+            std::memcpy(to, from, n);
+        }
+    }
 
     char* m_data = nullptr;
     bool m_mapped = false; // m_data is a mapping of m_cap bytes, not from malloc

@@ -34,15 +34,25 @@ void TGPX::ResetValues() {
 }
 
 void TGPX::AddTrackPoint() {
+    AddTrackPoint(trkLatitude, trkLongitude, trkAltitude, trkTime, trkDesc, trkSpeed);
+}
+
+void TGPX::AddTrackPoint(std::string_view latitude, std::string_view longitude,
+                         std::string_view altitude, std::string_view time, std::string_view desc,
+                         std::string_view speed) {
+    const auto cut = [](std::string_view text) {
+        return text.size() <= ShortString::kMaxChars ? text
+                                                     : cutToChars(text, ShortString::kMaxChars);
+    };
     // A new "trkpt" with its attributes and four fresh children, complete at once: written out
     // directly, as AddChildElement, SetAttributeText and SetChildText would make it.
     ElementWriter point = streamElement(m_segment, "trkpt");
-    point.attribute("lat", trkLatitude);
-    point.attribute("lon", trkLongitude);
-    point.leaf("ele", trkAltitude);
-    point.leaf("time", trkTime);
-    point.leaf("desc", trkDesc);
-    point.leaf("speed", trkSpeed);
+    point.attribute("lat", cut(latitude));
+    point.attribute("lon", cut(longitude));
+    point.leaf("ele", cut(altitude));
+    point.leaf("time", cut(time));
+    point.leaf("desc", cut(desc));
+    point.leaf("speed", cut(speed));
     point.end();
 }
 
