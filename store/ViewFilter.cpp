@@ -4,6 +4,7 @@
 #include "NumberText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -34,8 +35,11 @@ int32_t wholeSpeed(const TrackRecord& r)
     return longitude != kMissingNumber && latitude != kMissingNumber;
 }
 
-// Below this many records a view is measured on the calling thread alone.
-constexpr int kRecordsPerWorker = 16384;
+// The distances are measured in ranges of time order of at least this many records, and on
+// one more thread for every few ranges, up to one a core.
+constexpr int kRecordsPerRange = 4096;
+constexpr int kMostRanges = 256;
+constexpr int kRangesPerCore = 4;
 
 } // namespace
 
@@ -275,21 +279,28 @@ void TdmTervin::fillDistanceCache()
         return;
     m_filledViews.push_back(view);
     // A record has one entry, written by the worker whose range holds it; the workers only read
-    // the table and the filter settings.
+    // the table and the filter settings. Ranges are many and taken in turn, so that a worker the
+    // system keeps waiting holds up no more than its last range.
+    const int ranges = std::clamp(count / kRecordsPerRange, 1, kMostRanges);
+    const int share = (count + ranges - 1) / ranges;
+    std::atomic<int> nextRange{0};
+    const auto work = [this, &nextRange, ranges, share, count] {
+        for (int k; (k = nextRange.fetch_add(1)) < ranges;)
+            fillDistanceCacheRange(k * share, std::min(count, (k + 1) * share));
+    };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int workers = std::clamp(count / kRecordsPerWorker, 1, static_cast<int>(cores));
-    const int share = (count + workers - 1) / workers;
-    std::vector<std::jthread> threads; // each joined when the vector goes
-    threads.reserve(static_cast<size_t>(workers - 1));
+    const int workers =
+        std::min(static_cast<int>(cores), (ranges + kRangesPerCore - 1) / kRangesPerCore);
+    std::vector<std::jthread> threads; // each joined when the vector goes, before nextRange
+    threads.reserve(static_cast<size_t>(workers));
     for (int w = 1; w < workers; ++w) {
-        const int begin = w * share, end = std::min(count, begin + share);
         try {
-            threads.emplace_back([this, begin, end] { fillDistanceCacheRange(begin, end); });
+            threads.emplace_back(work);
         } catch (const std::system_error&) {
-            break; // what no worker measured, the pass measures as it goes
+            break; // the others take the ranges it would have taken
         }
     }
-    fillDistanceCacheRange(0, std::min(count, share));
+    work();
 }
 
 void TdmTervin::updateTimeTexts()
