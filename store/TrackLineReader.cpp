@@ -14,41 +14,9 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// "[sign]digits[.digits]" of at most 15 digits, read as the float reader reads it first: the
-// digits as a whole number and one division by an exact power of ten, correctly rounded.
-// False for any other text, which the float reader then takes.
-bool plainFloat(std::string_view t, double& value)
-{
-    constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (t.empty())
-        return false;
-    size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
-    uint64_t mantissa = 0;
-    int digits = 0, decimals = -1;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (isDigit(c)) {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            if (++digits > 15)
-                return false;
-            decimals += decimals >= 0;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0)
-        return false;
-    const double v = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
-    value = t[0] == '-' ? -v : v;
-    return true;
-}
-
 bool readFloat(std::string_view t, double& value)
 {
-    return plainFloat(t, value) || TryFilteredTextToFloat(t, value);
+    return TryFilteredTextToFloat(t, value);
 }
 
 // "[sign]digits" of at most nine digits; anything else goes to the integer reader.
