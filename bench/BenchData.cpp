@@ -160,7 +160,8 @@ std::vector<TrackRecord> floorLoad(const std::string& fileName)
         const char* p = buffer;
         const char* const end = buffer + n;
         while (p < end) {
-            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* eol =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             if (!eol) {
                 carry.append(p, end);
                 break;

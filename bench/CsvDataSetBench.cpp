@@ -4,8 +4,8 @@
 #include "JvCsvData.h"
 #include "Paired.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

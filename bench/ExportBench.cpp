@@ -4,8 +4,8 @@
 #include "DataModuleTervin.h"
 #include "Paired.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +34,8 @@ void writeFloor(uintmax_t bytes)
     static const std::string piece(1 << 16, 'x');
     std::ofstream out(outFolder() + "/floor.txt", std::ios::binary | std::ios::trunc);
     for (uintmax_t done = 0; done < bytes; done += piece.size())
-        out.write(piece.data(), static_cast<std::streamsize>(std::min<uintmax_t>(piece.size(), bytes - done)));
+        out.write(piece.data(),
+                  static_cast<std::streamsize>(std::min<uintmax_t>(piece.size(), bytes - done)));
 }
 
 void BM_ExportToFile(benchmark::State& state)
@@ -62,6 +63,10 @@ void BM_ExportToKMZ(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExportToFile)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_ExportToFile)
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 BENCHMARK(BM_ExportToKMZ)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

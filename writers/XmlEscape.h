@@ -30,7 +30,8 @@ struct EntityTable {
 inline constexpr EntityTable kEntities;
 
 // Whether any of the eight bytes is one of the five characters.
-inline bool anySpecial(uint64_t word) {
+inline bool anySpecial(uint64_t word)
+{
     using byte_scan::matches;
     return (matches(word, '&') | matches(word, '<') | matches(word, '>') | matches(word, '\'') |
             matches(word, '"')) != 0;

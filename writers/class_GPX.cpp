@@ -39,7 +39,8 @@ void TGPX::AddTrackPoint() {
 
 void TGPX::AddTrackPoint(std::string_view latitude, std::string_view longitude,
                          std::string_view altitude, std::string_view time, std::string_view desc,
-                         std::string_view speed) {
+                         std::string_view speed)
+{
     const auto cut = [](std::string_view text) {
         return text.size() <= ShortString::kMaxChars ? text
                                                      : cutToChars(text, ShortString::kMaxChars);

@@ -1,10 +1,10 @@
 // The short road for the logger's own lines must give exactly what the general reader gives:
 // every value bit for bit, every null mark, every text, also when a date is carried over from
 // the line before; and the lines it reads in place are the lines the copying reader gives.
+#include "TrackLineReader.h"
 #include "JvCsvData.h"
 #include "JvCsvStream.h"
 #include "StoreTestUtil.h"
-#include "TrackLineReader.h"
 
 #include <bit>
 #include <cstdint>
@@ -43,35 +43,35 @@ const char* const kLines[] = {
     "2009/05/12 08:00:00,121.600118,E,24.996418,N,64,0.00,1,1,,,",
     "2009/05/12 08:00:01,121.600119,E,24.996439,N,62,12.50,1,1,,,",
     "2009/05/12 23:59:59,-0.5,W,-0,S,-12,+7.25,-1,+3,C:\\Photos,IMG_0001.JPG,r",
-    "2009/05/12 24:00:00,1,E,1,N,1,1,1,1,,,",     // hour out of range: no time
-    "2009/05/12 08:60:00,1,E,1,N,1,1,1,1,,,",     // minute out of range
-    "2009/05/12 08:00:0x,1,E,1,N,1,1,1,1,,,",     // not a digit: the general reading
-    "2009/05/12 08-01-02,1,E,1,N,1,1,1,1,,,",     // "-" between the time parts
-    "2009/05/12T08:00:00,1,E,1,N,1,1,1,1,,,",     // not a blank between date and time
-    "2009/05/12 8:00:00,1,E,1,N,1,1,1,1,,,",      // shorter
-    "2009/05/12,1,E,1,N,1,1,1,1,,,",              // date alone
-    "2009-05-13 00:00:00,1,E,1,N,1,1,1,1,,,",     // a new date, "-" separators
+    "2009/05/12 24:00:00,1,E,1,N,1,1,1,1,,,", // hour out of range: no time
+    "2009/05/12 08:60:00,1,E,1,N,1,1,1,1,,,", // minute out of range
+    "2009/05/12 08:00:0x,1,E,1,N,1,1,1,1,,,", // not a digit: the general reading
+    "2009/05/12 08-01-02,1,E,1,N,1,1,1,1,,,", // "-" between the time parts
+    "2009/05/12T08:00:00,1,E,1,N,1,1,1,1,,,", // not a blank between date and time
+    "2009/05/12 8:00:00,1,E,1,N,1,1,1,1,,,",  // shorter
+    "2009/05/12,1,E,1,N,1,1,1,1,,,",          // date alone
+    "2009-05-13 00:00:00,1,E,1,N,1,1,1,1,,,", // a new date, "-" separators
     "2009-05-13 12:34:56,1,E,1,N,1,1,1,1,,,",
-    "2009/02/29 10:00:00,1,E,1,N,1,1,1,1,,,",     // no such day
+    "2009/02/29 10:00:00,1,E,1,N,1,1,1,1,,,", // no such day
     "2009/02/29 10:00:01,1,E,1,N,1,1,1,1,,,",
-    "2008/02/29 10:00:00,1,E,1,N,1,1,1,1,,,",     // a leap day
-    "1899/12/30 00:00:00,1,E,1,N,1,1,1,1,,,",     // before the range
-    "1900/01/01 00:00:00,1,E,1,N,1,1,1,1,,,",     // a value of 2 and less is no time
+    "2008/02/29 10:00:00,1,E,1,N,1,1,1,1,,,", // a leap day
+    "1899/12/30 00:00:00,1,E,1,N,1,1,1,1,,,", // before the range
+    "1900/01/01 00:00:00,1,E,1,N,1,1,1,1,,,", // a value of 2 and less is no time
     "1899/12/31 12:00:00,1,E,1,N,1,1,1,1,,,",
     "4000/01/01 00:00:00,1,E,1,N,1,1,1,1,,,",
     " 2009/05/12 08:00:00 , 121.5 ,\tE\t,24.25,N , 35 ,52.19,1,7,,,",
     "2009/05/12 08:00:00,1E5,E,1.5e-3,N,1.0,-.5,1,7,,,", // exponents, a bare fraction
     "2009/05/12 08:00:00,1234567890123456,E,123456789012345,N,1,1,1,1,,,", // 16 and 15 digits
     "2009/05/12 08:00:00,12.,E,.,N,1,1,1,1,,,",
-    "2009/05/12 08:00:00,1,E,1,N,$1F,0x10,x7,0X2,,,",  // hexadecimal integers
+    "2009/05/12 08:00:00,1,E,1,N,$1F,0x10,x7,0X2,,,", // hexadecimal integers
     "2009/05/12 08:00:00,1,E,1,N,2147483647,1,-2147483648,2147483648,,,",
     "2009/05/12 08:00:00,1,E,1,N,1234567890,1,0012,-0,,,",
     "2009/05/12 08:00:00,-,E,+,N,-,+,a,1 2,,,",
     "2009/05/12 08:00:00,1,East,1,\xC3\xA9t\xC3\xA9,1,1,1,1,,,", // first character only
     "2009/05/12 08:00:00,1,\xFF,1,\xE2\x82,1,1,1,1,,,",          // not UTF-8
-    "2009/05/12 08:00:00,1,E,1,N",                                // fewer fields
+    "2009/05/12 08:00:00,1,E,1,N",                               // fewer fields
     "2009/05/12 08:00:00,1,E,1,N,1,1,1,1,,,,extra",              // more fields
-    "2009/05/12 08:00:00,1,E,1,N,1,1,1,1,\"a,b\",\"x\"\"y\",",  // quoted texts
+    "2009/05/12 08:00:00,1,E,1,N,1,1,1,1,\"a,b\",\"x\"\"y\",",   // quoted texts
     ",,,,,,,,,,,",
     "   ",
     "x",
