@@ -137,14 +137,18 @@ DateTimeParts decodeDateTime(TDateTime value)
     const int64_t years = std::min<int64_t>(n / 365, 3);
     n -= years * 365;
     const int year = static_cast<int>(cycles * 400 + centuries * 100 + blocks * 4 + years) + 1;
-    int month = 1;
-    while (n >= daysInMonth(year, month)) {
-        n -= daysInMonth(year, month);
+    // Days of the year before each month; no month is longer than 31 days, so n / 31 is at
+    // most one month short.
+    static constexpr int kBefore[2][13] = {
+        {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+    const int* before = kBefore[isLeapYear(year) ? 1 : 0];
+    int month = static_cast<int>(n / 31) + 1;
+    if (n >= before[month])
         ++month;
-    }
     p.year = year;
     p.month = month;
-    p.day = static_cast<int>(n) + 1;
+    p.day = static_cast<int>(n) - before[month - 1] + 1;
     p.hour = static_cast<int>(ms / 3600000);
     p.minute = static_cast<int>(ms / 60000 % 60);
     p.second = static_cast<int>(ms / 1000 % 60);

@@ -452,6 +452,16 @@ XmlDocument::ElementWriter XmlDocument::streamElement(XmlNode* parent, std::stri
     return ElementWriter(this, m_writerGeneration);
 }
 
+OutputBuffer& XmlDocument::beginRawElement(XmlNode* parent, std::string_view name)
+{
+    if (!parent)
+        throw std::invalid_argument("XmlDocument: no parent element");
+    checkOpen();
+    writeOutBefore(parent, nullptr);
+    noteWrittenName(parent, name);
+    return m_out;
+}
+
 XmlDocument::ElementWriter::~ElementWriter()
 {
     if (live()) {

@@ -45,16 +45,46 @@ void TGPX::AddTrackPoint(std::string_view latitude, std::string_view longitude,
         return text.size() <= ShortString::kMaxChars ? text
                                                      : cutToChars(text, ShortString::kMaxChars);
     };
-    // A new "trkpt" with its attributes and four fresh children, complete at once: written out
-    // directly, as AddChildElement, SetAttributeText and SetChildText would make it.
-    ElementWriter point = streamElement(m_segment, "trkpt");
-    point.attribute("lat", cut(latitude));
-    point.attribute("lon", cut(longitude));
-    point.leaf("ele", cut(altitude));
-    point.leaf("time", cut(time));
-    point.leaf("desc", cut(desc));
-    point.leaf("speed", cut(speed));
-    point.end();
+    // A new "trkpt" with its attributes and four fresh children, complete at once: its text is
+    // written straight to the output, byte for byte what an ElementWriter describing it (or
+    // AddChildElement, SetAttributeText and SetChildText) would give.
+    if (m_pointIndent.empty()) {
+        m_pointIndent.assign(static_cast<std::size_t>(m_segment->depth() + 1) * indentWidth(), ' ');
+        m_childIndent.assign(m_pointIndent.size() + indentWidth(), ' ');
+    }
+    OutputBuffer& out = beginRawElement(m_segment, "trkpt");
+    out.put(m_pointIndent);
+    out.put("<trkpt lat=\"");
+    out.putEscaped(cut(latitude));
+    out.put("\" lon=\"");
+    out.putEscaped(cut(longitude));
+    out.put("\">");
+    out.put(eol());
+    putLeaf(out, "ele", cut(altitude));
+    putLeaf(out, "time", cut(time));
+    putLeaf(out, "desc", cut(desc));
+    putLeaf(out, "speed", cut(speed));
+    out.put(m_pointIndent);
+    out.put("</trkpt>");
+    out.put(eol());
+    endRawElement();
+}
+
+// A child holding only a text, the short empty form for an empty text.
+void TGPX::putLeaf(OutputBuffer& out, std::string_view name, std::string_view text) const {
+    out.put(m_childIndent);
+    out.put('<');
+    out.put(name);
+    if (text.empty()) {
+        out.put("/>", 2);
+    } else {
+        out.put('>');
+        out.putEscaped(text);
+        out.put("</", 2);
+        out.put(name);
+        out.put('>');
+    }
+    out.put(eol());
 }
 
 } // namespace corvanta

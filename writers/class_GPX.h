@@ -36,6 +36,9 @@ public:
 
 private:
     void ResetValues();
+    void putLeaf(OutputBuffer& out, std::string_view name, std::string_view text) const;
+
+    std::string m_pointIndent, m_childIndent; // blanks before "trkpt" and before its children
 
     XmlNode* m_track = nullptr;
     XmlNode* m_segment = nullptr;
