@@ -5,6 +5,8 @@
 // pages, grown by mremap: the kernel moves them without copying, and they are faulted in 2 MiB
 // at a time instead of 4 KiB (on virtual machines each fault is costly: 24 MB took 150-400 ms
 // in 4 KiB pages, under 10 ms in huge ones).
+#include "XmlEscape.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +51,10 @@ public:
         m_size += n;
     }
     // The document escaping of "&", "<", ">", "'" and the double quote.
-    void putEscaped(std::string_view text);
+    void putEscaped(std::string_view text)
+    {
+        xml_escape::escape(text, [this](const char* p, std::size_t n) { put(p, n); });
+    }
     // Writes a long piece to the sink directly (after what is gathered), else gathers it.
     void putLarge(std::string_view s)
     {
