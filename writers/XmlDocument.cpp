@@ -537,19 +537,25 @@ void XmlDocument::ElementWriter::childLeaf(std::string_view name, std::string_vi
     const int depth = top().depth + 1;
     OutputBuffer& out = m_doc->m_out;
     m_doc->writeIndent(out, depth);
+    putLeafElement(out, name, text, escape);
+    m_doc->writeEol(out);
+}
+
+void XmlDocument::putLeafElement(OutputBuffer& out, std::string_view name, std::string_view text,
+                                 bool escape)
+{
     out.put('<');
     out.put(name);
     if (text.empty()) {
         out.put("/>", 2);
-    } else {
-        out.put('>');
-        if (escape)
-            out.putEscapedLarge(text);
-        else
-            out.putLarge(text);
-        m_doc->writeEndTag(out, name);
+        return;
     }
-    m_doc->writeEol(out);
+    out.put('>');
+    if (escape)
+        out.putEscapedLarge(text);
+    else
+        out.putLarge(text);
+    writeEndTag(out, name);
 }
 
 void XmlDocument::ElementWriter::leaf(std::string_view name, std::string_view text)

@@ -139,6 +139,9 @@ protected:
     void endRawElement() { m_out.flushIfFull(); }
     std::size_t indentWidth() const { return m_indentWidth; }
     std::string_view eol() const { return m_eol; }
+    // "<name/>" for an empty text, else "<name>text</name>", the text escaped unless raw.
+    static void putLeafElement(OutputBuffer& out, std::string_view name, std::string_view text,
+                               bool escape);
 
 private:
     XmlNode* newNode(std::string_view name, XmlNode* parent);

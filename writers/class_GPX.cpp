@@ -70,20 +70,10 @@ void TGPX::AddTrackPoint(std::string_view latitude, std::string_view longitude,
     endRawElement();
 }
 
-// A child holding only a text, the short empty form for an empty text.
-void TGPX::putLeaf(OutputBuffer& out, std::string_view name, std::string_view text) const {
+void TGPX::putLeaf(OutputBuffer& out, std::string_view name, std::string_view text) const
+{
     out.put(m_childIndent);
-    out.put('<');
-    out.put(name);
-    if (text.empty()) {
-        out.put("/>", 2);
-    } else {
-        out.put('>');
-        out.putEscaped(text);
-        out.put("</", 2);
-        out.put(name);
-        out.put('>');
-    }
+    putLeafElement(out, name, text, true);
     out.put(eol());
 }
 
