@@ -1,12 +1,17 @@
 // The CSV data set on a million rows, each beside its floor:
-//   saving all rows         vs  the same bytes through a plain buffered write
+//   saving all rows         vs  the same bytes written in 1 MiB pieces
 //   LocateRow on one field  vs  a plain loop comparing that field's texts
 #include "JvCsvData.h"
+#include "Paired.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,30 +53,37 @@ std::string outputName()
     return "/tmp/corvanta-csv-bench-" + std::to_string(::getpid()) + ".csv";
 }
 
+// The save beside its floor: the saved file's own bytes, read beforehand and written in 1 MiB
+// pieces, the least any save can do. Measured in pairs (see Paired.h).
+void writeInPieces(const std::string& name, const std::string& bytes)
+{
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    bool ok = f != nullptr;
+    for (size_t at = 0; ok && at < bytes.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, bytes.size() - at);
+        ok = std::fwrite(bytes.data() + at, 1, n, f) == n;
+    }
+    if ((f && std::fclose(f) != 0) || !ok)
+        throw std::runtime_error("write failed: " + name);
+}
+
 void BM_SaveCsvToFile(benchmark::State& state)
 {
     TJvCsvDataSet& ds = dataSet();
     const std::string name = outputName();
-    for (auto _ : state)
-        ds.SaveCsvToFile(name);
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(name));
-    std::remove(name.c_str());
-}
-
-void BM_FloorBufferedWrite(benchmark::State& state)
-{
-    const std::string name = outputName();
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        for (const std::string& line : lines()) {
-            fwrite_unlocked(line.data(), 1, line.size(), f);
-            fwrite_unlocked("\r\n", 1, 2, f);
-        }
-        if (std::fclose(f) != 0)
-            state.SkipWithError("write failed");
+    const std::string floorName = name + ".floor";
+    ds.SaveCsvToFile(name);
+    std::string bytes;
+    {
+        std::ifstream in(name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(name));
+    bench::runPaired(
+        state, [&] { ds.SaveCsvToFile(name); }, [&] { writeInPieces(floorName, bytes); });
+    state.counters["bytes"] = static_cast<double>(bytes.size());
     std::remove(name.c_str());
+    std::remove(floorName.c_str());
 }
 
 // The last row's name: every row is compared.
@@ -105,8 +117,7 @@ void BM_FloorCompareFieldTexts(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SaveCsvToFile)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SaveCsvToFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_LocateRow)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_FloorCompareFieldTexts)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
-// Exports of a million-record view, each beside a floor that writes the same number of bytes
-// through a plain buffered writer.
+// Exports of a million-record view, each beside its floor: the same number of bytes written in
+// 64 KiB pieces through a plain buffered stream, measured in pairs with it (see Paired.h).
 #include "BenchData.h"
 #include "DataModuleTervin.h"
+#include "Paired.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -26,32 +28,25 @@ TdmTervin& loaded()
 
 const char* const kExtensions[] = {"", ".tlg", ".csv", ".gpx", ".nmea", ".kml"};
 
+// The floor: bytes of nothing, in 64 KiB pieces, into a file of the same folder.
+void writeFloor(uintmax_t bytes)
+{
+    static const std::string piece(1 << 16, 'x');
+    std::ofstream out(outFolder() + "/floor.txt", std::ios::binary | std::ios::trunc);
+    for (uintmax_t done = 0; done < bytes; done += piece.size())
+        out.write(piece.data(),
+                  static_cast<std::streamsize>(std::min<uintmax_t>(piece.size(), bytes - done)));
+}
+
 void BM_ExportToFile(benchmark::State& state)
 {
     TdmTervin& dm = loaded();
     const int type = static_cast<int>(state.range(0));
     const std::string base = outFolder() + "/out";
-    for (auto _ : state)
-        dm.ExportToFile(type, base);
+    dm.ExportToFile(type, base); // the size the floor writes
     const auto bytes = std::filesystem::file_size(base + kExtensions[type]);
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-}
-
-// The floor: the same number of bytes through a buffered stream, nothing computed.
-void BM_WriteFloor(benchmark::State& state)
-{
-    loaded();
-    const int type = static_cast<int>(state.range(0));
-    const std::string base = outFolder() + "/out";
-    if (!std::filesystem::exists(base + kExtensions[type]))
-        loaded().ExportToFile(type, base);
-    const auto bytes = std::filesystem::file_size(base + kExtensions[type]);
-    const std::string line(63, 'x');
-    for (auto _ : state) {
-        std::ofstream out(outFolder() + "/floor.txt", std::ios::binary);
-        for (uintmax_t written = 0; written < bytes; written += 64)
-            out << line << '\n';
-    }
+    bench::runPaired(
+        state, [&] { dm.ExportToFile(type, base); }, [&] { writeFloor(bytes); });
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
@@ -68,7 +63,10 @@ void BM_ExportToKMZ(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExportToFile)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_WriteFloor)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ExportToFile)
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 BENCHMARK(BM_ExportToKMZ)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // Loads the benchmark log and exports it once: export_only <type 1-5 | kmz> <output base>.
-// Its peak memory less load_only's is what the export costs.
+// Its peak memory less load_only's is what the export costs; it prints the export's own time.
 #include "BenchData.h"
 #include "DataModuleTervin.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     dm.LogFiltering();
     dm.RecordInterval = 1;
     const std::string what = argv[1];
+    const auto start = std::chrono::steady_clock::now();
     if (what == "kmz") {
         dm.RegistryKey = "\\Software\\CorvantaBench";
         dm.KmzFileName = std::string(argv[2]) + ".kmz";
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
     } else {
         dm.ExportToFile(std::atoi(argv[1]), argv[2]);
     }
-    std::printf("exported %d records\n", dm.CDSTervin.recordCount());
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::printf("exported %d records in %.1f ms\n", dm.CDSTervin.recordCount(), took.count());
     return 0;
 }

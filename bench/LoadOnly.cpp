@@ -1,6 +1,6 @@
 // Loads the benchmark log once, for a peak-memory reading with /usr/bin/time -v.
 //   load_only          LoadTlg of the log
-//   load_only floor    the floor: read the file and parse its numbers, nothing kept
+//   load_only floor    its floor (bench::floorLoad)
 #include "BenchData.h"
 #include "DataModuleTervin.h"
 
@@ -11,9 +11,8 @@ int main(int argc, char** argv)
 {
     const std::string file = corvanta::bench::benchLogFile();
     if (argc > 1 && std::strcmp(argv[1], "floor") == 0) {
-        size_t lines = 0;
-        const double sum = corvanta::bench::floorReadAndParse(file, lines);
-        std::printf("floor: %zu lines (checksum %g)\n", lines, sum);
+        const auto rows = corvanta::bench::floorLoad(file);
+        std::printf("floor: %zu records\n", rows.size());
         return 0;
     }
     corvanta::TdmTervin dm;

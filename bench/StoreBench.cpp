@@ -1,6 +1,7 @@
 // Load, filter and tree of a generated million-record log, each beside its floor.
 #include "BenchData.h"
 #include "DataModuleTervin.h"
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -20,24 +21,42 @@ TdmTervin& loaded()
     return *dm;
 }
 
-void BM_FloorReadParse(benchmark::State& state)
-{
-    size_t lines = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bench::floorReadAndParse(bench::benchLogFile(), lines));
-    state.counters["records"] = static_cast<double>(lines);
-}
-
+// The load beside its floor (bench::floorLoad), in pairs.
 void BM_LoadTlg(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TdmTervin dm;
-        dm.LoadTlg(bench::benchLogFile());
-        benchmark::DoNotOptimize(dm.CDSTervin.recordCount());
-    }
+    size_t records = 0;
+    bench::runPaired(
+        state,
+        [] {
+            TdmTervin dm;
+            dm.LoadTlg(bench::benchLogFile());
+            benchmark::DoNotOptimize(dm.CDSTervin.recordCount());
+        },
+        [&records] {
+            const std::vector<TrackRecord> rows = bench::floorLoad(bench::benchLogFile());
+            records = rows.size();
+            benchmark::DoNotOptimize(rows.data());
+        });
+    state.counters["records"] = static_cast<double>(records);
 }
 
-// Views 0 to 3 with statistics, one filtering each per iteration.
+// The first filtering after a load (view 0), with the distance cache empty as every load
+// leaves it; the load itself is not timed.
+void BM_LogFilteringCold(benchmark::State& state)
+{
+    TdmTervin dm;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dm.LoadTlg(bench::benchLogFile());
+        dm.FilterMode = 0;
+        state.ResumeTiming();
+        dm.LogFiltering();
+        benchmark::DoNotOptimize(dm.TotalDistance);
+    }
+    state.counters["records"] = static_cast<double>(dm.CDSTervin.recordCount());
+}
+
+// Views 0 to 3 with statistics, one filtering each per iteration; the distance cache is warm.
 void BM_LogFiltering(benchmark::State& state)
 {
     TdmTervin& dm = loaded();
@@ -111,8 +130,8 @@ void BM_CreateDBTree(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FloorReadParse)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_LoadTlg)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LoadTlg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_LogFilteringCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DistanceFormulaSamePairs)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LogFiltering)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_CreateDBTree)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -2,6 +2,7 @@
 
 #include "CheckedConvert.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -124,25 +125,30 @@ DateTimeParts decodeDateTime(TDateTime value)
     }
     int64_t n = truncOr<int64_t>(whole, 0) + kDelta; // days since 0001-01-01
     DateTimeParts p;
-    // 400-year cycles keep the search short for any date.
-    int64_t cycles = n / 146097;
+    // 400-year cycles of four centuries (the last one a day longer), centuries of 4-year
+    // blocks (the last one a day shorter, but for the fourth century's), blocks of four years
+    // (the last one leap); the clamps keep the longer last day in its own year.
+    const int64_t cycles = n / 146097;
     n -= cycles * 146097;
-    int year = static_cast<int>(cycles * 400) + 1;
-    while (true) {
-        int len = isLeapYear(year) ? 366 : 365;
-        if (n < len)
-            break;
-        n -= len;
-        ++year;
-    }
-    int month = 1;
-    while (n >= daysInMonth(year, month)) {
-        n -= daysInMonth(year, month);
+    const int64_t centuries = std::min<int64_t>(n / 36524, 3);
+    n -= centuries * 36524;
+    const int64_t blocks = n / 1461;
+    n -= blocks * 1461;
+    const int64_t years = std::min<int64_t>(n / 365, 3);
+    n -= years * 365;
+    const int year = static_cast<int>(cycles * 400 + centuries * 100 + blocks * 4 + years) + 1;
+    // Days of the year before each month; no month is longer than 31 days, so n / 31 is at
+    // most one month short.
+    static constexpr int kBefore[2][13] = {
+        {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+    const int* before = kBefore[isLeapYear(year) ? 1 : 0];
+    int month = static_cast<int>(n / 31) + 1;
+    if (n >= before[month])
         ++month;
-    }
     p.year = year;
     p.month = month;
-    p.day = static_cast<int>(n) + 1;
+    p.day = static_cast<int>(n) - before[month - 1] + 1;
     p.hour = static_cast<int>(ms / 3600000);
     p.minute = static_cast<int>(ms / 60000 % 60);
     p.second = static_cast<int>(ms / 1000 % 60);

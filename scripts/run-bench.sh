@@ -9,7 +9,9 @@ if [ ! -f "$log" ]; then
   python3 "$root/scripts/make-bench-log.py" -n 1000000 --seed 1 -o "$log" --unicsv-out "${log%.tlg}.csv"
 fi
 export CORVANTA_BENCH_TLG=$log
-echo "== $log ($(stat -c %s "$log") bytes)"
+echo "== $log ($(stat -c %s "$log") bytes); load: $(uptime)"
+echo "== a figure with floor_ms beside it was measured in pairs with its floor (one of each per"
+echo "   iteration, order alternating); x_floor is the median of the pairs' ratios"
 for b in "$build"/bench/*_bench; do "$b"; done
 echo "== peak memory, one process each"
 for mode in floor ""; do
@@ -24,12 +26,19 @@ done
 ls -l "$out"
 csv=${log%.tlg}.csv
 if [ -f "$csv" ] && command -v gpsbabel >/dev/null; then
-  echo "== gpsbabel on the same records ($csv)"
-  for fmt in gpx nmea kml,points=0; do
-    start=$(date +%s.%N)
-    gpsbabel -t -i unicsv -f "$csv" -o "$fmt" -F "$out/babel.out"
-    end=$(date +%s.%N)
-    printf '%s: %.2f s\n' "$fmt" "$(echo "$end - $start" | bc)"
+  echo "== gpsbabel on the same records ($csv), each run beside our export of the same view"
+  for pair in "gpx 3" "nmea 4" "kml,points=0 5"; do
+    set -- $pair
+    for round in 1 2; do
+      ours=$("$build/bench/export_only" "$2" "$out/ours" | sed -n 's/.* in \([0-9.]*\) ms$/\1/p')
+      start=$(date +%s.%N)
+      gpsbabel -t -i unicsv -f "$csv" -o "$1" -F "$out/babel.out"
+      end=$(date +%s.%N)
+      babel=$(echo "$end - $start" | bc)
+      printf '%s: gpsbabel %.2f s, ours %.0f ms: gpsbabel / ours = %.1f\n' "$1" "$babel" "$ours" \
+        "$(echo "$babel * 1000 / $ours" | bc -l)"
+    done
   done
 fi
+echo "== load at the end: $(uptime)"
 rm -rf "$out"

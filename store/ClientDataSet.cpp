@@ -16,9 +16,11 @@ void TrackTable::open(std::vector<TrackRecord> records)
     if (records.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("Too many records");
     m_records = std::move(records);
-    m_order.resize(m_records.size());
-    for (uint32_t i = 0; i < m_order.size(); ++i)
-        m_order[i] = i;
+    // Written once each (a resize would write the million places twice).
+    m_order.clear();
+    m_order.reserve(m_records.size());
+    for (uint32_t i = 0; i < m_records.size(); ++i)
+        m_order.push_back(i);
     auto before = [this](uint32_t a, uint32_t b) {
         return sortKey(m_records[a]) < sortKey(m_records[b]);
     };

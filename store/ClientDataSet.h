@@ -48,6 +48,11 @@ public:
     void moveTo(int viewPosition);
     const TrackRecord& current() const;
     const TrackRecord& at(int viewPosition) const { return m_records[m_view[static_cast<size_t>(viewPosition)]]; }
+    // Every record, by its position in time order (0 .. totalCount() - 1).
+    const TrackRecord& inTimeOrder(int position) const
+    {
+        return m_records[m_order[static_cast<size_t>(position)]];
+    }
     // Changes the current record through fn; its time may not change.
     void editCurrent(const std::function<void(TrackRecord&)>& fn);
 

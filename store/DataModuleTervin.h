@@ -162,7 +162,18 @@ private:
     };
     double pairDistance(const TrackRecord* previous, const TrackRecord& record, long double lat1,
                         long double lon1, long double lat2, long double lon2);
+    void prepareDistanceCache();
+    void fillDistanceCache();
+    void fillDistanceCacheRange(int begin, int end);
     std::vector<DistanceCacheEntry> m_distanceCache;
+    // The filter settings whose pairs are in the cache (one unit, one load).
+    struct FilledView {
+        int32_t unit, mode, modeValue, journey;
+        TDateTime start, end;
+        int32_t speedLow, speedHigh;
+        bool operator==(const FilledView&) const = default;
+    };
+    std::vector<FilledView> m_filledViews;
     uint64_t m_distanceCacheGeneration = UINT64_MAX;
     const TrackRecord* m_previousPoint = nullptr;
 

@@ -111,7 +111,7 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
         kml->streamTo(out);
     }
 
-    std::string line, text;
+    std::string line, text, stamp;
     bool lastCome = false;
     for (int i = 0; i < count; ++i) {
         const int n = i + 1;
@@ -143,21 +143,15 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
             const std::string_view latitude = all.substr(0, lat),
                                    longitude = all.substr(lat, lon - lat),
                                    altitude = all.substr(lon, alt - lon), speed = all.substr(alt);
-            line.clear();
-            appendIsoDateTime(line, r.gpsDateTime());
-            gpx->trkTime = line;
-            gpx->trkLatitude = latitude;
-            gpx->trkLongitude = longitude;
-            gpx->trkAltitude = altitude;
-            gpx->trkSpeed = speed;
+            stamp.clear();
+            appendIsoDateTime(stamp, r.gpsDateTime());
             line.assign("lat.=").append(latitude).append(", lon.=").append(longitude);
             line.append(", Alt.=")
                 .append(altitude)
                 .append("m. Speed=")
                 .append(speed)
                 .append("m/h.");
-            gpx->trkDesc = line;
-            gpx->AddTrackPoint();
+            gpx->AddTrackPoint(latitude, longitude, altitude, stamp, line, speed);
             break;
         }
         case 4:

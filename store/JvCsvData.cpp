@@ -3,6 +3,7 @@
 #include "CheckedConvert.h"
 #include "CurrentFolder.h"
 #include "JvCsvStream.h"
+#include "TrackLineReader.h"
 
 #include <QLocale>
 #include <cstdint>
@@ -218,13 +219,17 @@ void TJvCsvDataSet::openFile(const std::string& fullName, TJvCsvStream& stream)
 
 void TJvCsvDataSet::readRows(TJvCsvStream& stream)
 {
-    std::string line;
+    std::string scratch;
+    std::string_view line;
     int lineNumber = 0;
-    while (stream.ReadLine(line, EnquoteBackslash)) {
+    TrackLineReader trackLines;
+    while (stream.ReadLineView(line, scratch, EnquoteBackslash)) {
         if (line.empty())
             continue;
         if (m_trackLayout) {
-            m_trackRows.push_back(ParseLine(line));
+            TrackRecord& r = m_trackRows.emplace_back();
+            if (!trackLines.read(line, r))
+                r = ParseLine(line);
             if (m_trackRows.size() == kRowsSampled)
                 reserveByRowsSeen(m_trackRows, stream);
         } else {

@@ -1,5 +1,6 @@
 #include "JvCsvStream.h"
 
+#include "ByteScan.h"
 #include "InputFile.h"
 #include "JvCsvParse.h"
 
@@ -136,6 +137,37 @@ bool TJvCsvStream::ReadLine(std::string& line, bool backslash)
     }
     stripLineEnds(line);
     return true;
+}
+
+bool TJvCsvStream::ReadLineView(std::string_view& line, std::string& scratch, bool backslash)
+{
+    if (m_file && m_pos < m_have && !backslash) {
+        size_t begin = m_pos;
+        if (m_pendingLf && m_buffer[begin] == '\n')
+            ++begin;
+        // Up to the first line end, unless a double quote comes first.
+        size_t end = begin;
+        for (; end + 8 <= m_have; end += 8) {
+            const uint64_t word = byte_scan::load(m_buffer + end, 8);
+            const uint64_t special = byte_scan::matches(word, '\n') |
+                                     byte_scan::matches(word, '\r') | byte_scan::matches(word, '"');
+            if (special) {
+                end += byte_scan::firstIndex(special);
+                break;
+            }
+        }
+        while (end < m_have && !kLineSpecial[static_cast<unsigned char>(m_buffer[end])])
+            ++end;
+        if (end < m_have && m_buffer[end] != '"') {
+            line = std::string_view(m_buffer + begin, end - begin);
+            m_pendingLf = m_buffer[end] == '\r';
+            m_pos = end + 1;
+            return true;
+        }
+    }
+    const bool more = ReadLine(scratch, backslash);
+    line = scratch;
+    return more;
 }
 
 } // namespace corvanta

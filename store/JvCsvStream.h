@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace corvanta {
@@ -33,6 +34,10 @@ public:
     // With backslash escapes, a backslash inside quotes takes the next character as it is, as
     // the splitter does, so that an escaped double quote does not end the quotes.
     bool ReadLine(std::string& line, bool backslash = false);
+    // The same line, as a view: into the read buffer when the line lies there whole without a
+    // double quote (nearly every line of a log), else into `scratch`, read by ReadLine. Valid
+    // until the next read.
+    bool ReadLineView(std::string_view& line, std::string& scratch, bool backslash = false);
 
     int64_t FileSize() const { return m_size; }
     // Bytes of the file taken up by the lines read so far.

@@ -58,7 +58,8 @@ void TrackRecord::setShort(ShortText& slot, std::string_view v)
 {
     const std::string_view c = leftChars(v, 1);
     slot = {};
-    std::memcpy(slot.bytes, c.data(), c.size());
+    if (!c.empty()) // an empty view may point nowhere
+        std::memcpy(slot.bytes, c.data(), c.size());
     slot.size = static_cast<uint8_t>(c.size());
 }
 

@@ -3,8 +3,12 @@
 #include "DataModuleTervin.h"
 #include "NumberText.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace corvanta {
 namespace {
@@ -16,6 +20,26 @@ int32_t wholeSpeed(const TrackRecord& r)
         return kMissingNumber;
     return roundOr<int32_t>(r.speed(), kOutOfRangeNumber);
 }
+
+// The signed position of a record as the statistics count it; false when either coordinate is
+// missing.
+[[gnu::always_inline]] inline bool signedPosition(const TrackRecord& r, long double& latitude,
+                                                  long double& longitude)
+{
+    longitude = kMissingNumber;
+    latitude = kMissingNumber;
+    if (!r.isNull(LONGITUDE))
+        longitude = r.ew() == "W" ? -r.longitude() : r.longitude();
+    if (!r.isNull(LATITUDE))
+        latitude = r.ns() == "S" ? -r.latitude() : r.latitude();
+    return longitude != kMissingNumber && latitude != kMissingNumber;
+}
+
+// The distances are measured in ranges of time order of at least this many records, and on
+// one more thread for every few ranges, up to one a core.
+constexpr int kRecordsPerRange = 4096;
+constexpr int kMostRanges = 256;
+constexpr int kRangesPerCore = 4;
 
 } // namespace
 
@@ -74,12 +98,16 @@ void TdmTervin::LogFiltering()
     ResetParameters();
     TableControlsOff controlsOff(CDSTervin);
     const bool counts = FilterMode >= 0 && FilterMode <= 3;
-    // The time texts depend on the sums alone, so they are written once after the pass.
+    // The distances are the costly part (long double trigonometry): the first time a view is
+    // filtered, the pairs it will measure are measured on every core beforehand.
+    if (counts)
+        fillDistanceCache();
     CDSTervin.applyFilter([this](const TrackRecord& r) { return accepts(r); },
                           [this, counts](const TrackRecord& r) {
                               if (counts)
                                   accumulate(r);
                           });
+    // The time texts depend on the sums alone, so they are written once after the pass.
     updateTimeTexts();
     if (CDSTervin.recordCount() > 0) {
         CDSTervin.last();
@@ -110,12 +138,8 @@ void TdmTervin::accumulate(const TrackRecord& r)
     if (speed > MaxSpeed)
         MaxSpeed = speed;
 
-    long double longitude = kMissingNumber, latitude = kMissingNumber;
-    if (!r.isNull(LONGITUDE))
-        longitude = r.ew() == "W" ? -r.longitude() : r.longitude();
-    if (!r.isNull(LATITUDE))
-        latitude = r.ns() == "S" ? -r.latitude() : r.latitude();
-    if (longitude != kMissingNumber && latitude != kMissingNumber) {
+    long double longitude, latitude;
+    if (signedPosition(r, latitude, longitude)) {
         if (PreviousLongitude == kMissingNumber || PreviousLatitude == kMissingNumber) {
             PreviousLongitude = longitude;
             PreviousLatitude = latitude;
@@ -169,16 +193,114 @@ double TdmTervin::pairDistance(const TrackRecord* previous, const TrackRecord& r
         return compute();
     const uint32_t id = table.identityOf(record);
     const uint32_t previousId = table.identityOf(*previous);
-    if (m_distanceCacheGeneration != table.generation()) {
-        m_distanceCache.assign(static_cast<size_t>(table.totalCount()), {});
-        m_distanceCacheGeneration = table.generation();
-    }
-    if (m_distanceCache.size() <= id)
-        m_distanceCache.resize(id + 1);
+    if (m_distanceCacheGeneration != table.generation() || m_distanceCache.size() <= id)
+        prepareDistanceCache();
     DistanceCacheEntry& entry = m_distanceCache[id];
     if (entry.previous != previousId || entry.unit != MesureUnit)
         entry = {previousId, MesureUnit, compute()};
     return entry.distance;
+}
+
+void TdmTervin::prepareDistanceCache()
+{
+    const TrackTable& table = CDSTervin;
+    if (m_distanceCacheGeneration != table.generation()) {
+        m_distanceCache.assign(static_cast<size_t>(table.totalCount()), {});
+        m_distanceCacheGeneration = table.generation();
+        m_filledViews.clear();
+    }
+    // Inserted records join the table without a new generation.
+    if (m_distanceCache.size() < static_cast<size_t>(table.totalCount()))
+        m_distanceCache.resize(static_cast<size_t>(table.totalCount()));
+}
+
+// Measures, for the records accepted among time order positions [begin, end), the pairs
+// accumulate() will ask pairDistance() for, and keeps each in the record's cache entry. A point is
+// paired with the first point of the latest run of equal positions before it, as accumulate()
+// moves its previous point; should a distance of 0 keep accumulate() on an earlier point, that
+// pair is simply measured then.
+void TdmTervin::fillDistanceCacheRange(int begin, int end)
+{
+    const TrackTable& table = CDSTervin;
+    const TrackRecord* previous = nullptr;
+    long double previousLat = 0, previousLon = 0, lat, lon;
+    // The point the run reaching into this range started at.
+    for (int i = begin - 1; i >= 0; --i) {
+        const TrackRecord& r = table.inTimeOrder(i);
+        if (!accepts(r) || !signedPosition(r, lat, lon))
+            continue;
+        if (previous && (lat != previousLat || lon != previousLon))
+            break;
+        previous = &r;
+        previousLat = lat;
+        previousLon = lon;
+    }
+    for (int i = begin; i < end; ++i) {
+        const TrackRecord& r = table.inTimeOrder(i);
+        if (!accepts(r) || !signedPosition(r, lat, lon) ||
+            (previous && lat == previousLat && lon == previousLon))
+            continue;
+        if (previous) {
+            const uint32_t previousId = table.identityOf(*previous);
+            DistanceCacheEntry& entry = m_distanceCache[table.identityOf(r)];
+            if (entry.previous != previousId || entry.unit != MesureUnit)
+                entry = {previousId, MesureUnit,
+                         static_cast<double>(
+                             EllipsoidDistance(MesureUnit, previousLat, previousLon, lat, lon))};
+        }
+        previous = &r;
+        previousLat = lat;
+        previousLon = lon;
+    }
+}
+
+void TdmTervin::fillDistanceCache()
+{
+    const int count = CDSTervin.totalCount();
+    if (count < 2)
+        return;
+    prepareDistanceCache();
+    // A view filtered before in this unit since the load finds its pairs in the cache already.
+    // Only the settings the filter mode reads tell views apart.
+    FilledView view{MesureUnit, FilterMode, 0, 0, 0, 0, 0, 0};
+    if (FilterMode == 1 || FilterMode == 2)
+        view.modeValue = FilterModeValue;
+    if (FilterMode == 2)
+        view.journey = FilterJourneyIndex;
+    if (FilterMode == 3) {
+        view.start = StartDateTime;
+        view.end = EndDateTime;
+        view.speedLow = SpeedLow;
+        view.speedHigh = SpeedHigh;
+    }
+    if (!m_filledViews.empty() && m_filledViews.front().unit != MesureUnit)
+        m_filledViews.clear(); // the other unit's distances replaced theirs
+    if (std::find(m_filledViews.begin(), m_filledViews.end(), view) != m_filledViews.end())
+        return;
+    m_filledViews.push_back(view);
+    // A record has one entry, written by the worker whose range holds it; the workers only read
+    // the table and the filter settings. Ranges are many and taken in turn, so that a worker the
+    // system keeps waiting holds up no more than its last range.
+    const int ranges = std::clamp(count / kRecordsPerRange, 1, kMostRanges);
+    const int share = (count + ranges - 1) / ranges;
+    std::atomic<int> nextRange{0};
+    const auto work = [this, &nextRange, ranges, share, count] {
+        for (int k; (k = nextRange.fetch_add(1)) < ranges;)
+            fillDistanceCacheRange(k * share, std::min(count, (k + 1) * share));
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int workers =
+        std::min(static_cast<int>(cores), (ranges + kRangesPerCore - 1) / kRangesPerCore);
+    std::vector<std::jthread> threads; // each joined when the vector goes, before nextRange
+    threads.reserve(static_cast<size_t>(workers));
+    for (int w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the others take the ranges it would have taken
+        }
+    }
+    work();
 }
 
 void TdmTervin::updateTimeTexts()

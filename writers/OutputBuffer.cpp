@@ -57,11 +57,6 @@ void OutputBuffer::release()
     m_size = m_cap = 0;
 }
 
-void OutputBuffer::putEscaped(std::string_view text)
-{
-    xml_escape::escape(text, [this](const char* p, std::size_t n) { put(p, n); });
-}
-
 void OutputBuffer::putEscapedLarge(std::string_view text)
 {
     if (!m_sink || text.size() < kChunk) {

@@ -5,6 +5,8 @@
 // pages, grown by mremap: the kernel moves them without copying, and they are faulted in 2 MiB
 // at a time instead of 4 KiB (on virtual machines each fault is costly: 24 MB took 150-400 ms
 // in 4 KiB pages, under 10 ms in huge ones).
+#include "XmlEscape.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +31,7 @@ public:
     {
         if (n > m_cap - m_size)
             grow(n);
-        if (n)
-            std::memcpy(m_data + m_size, p, n);
+        copySmall(m_data + m_size, p, n);
         m_size += n;
     }
     void put(std::string_view s) { put(s.data(), s.size()); }
@@ -50,7 +51,10 @@ public:
         m_size += n;
     }
     // The document escaping of "&", "<", ">", "'" and the double quote.
-    void putEscaped(std::string_view text);
+    void putEscaped(std::string_view text)
+    {
+        xml_escape::escape(text, [this](const char* p, std::size_t n) { put(p, n); });
+    }
     // Writes a long piece to the sink directly (after what is gathered), else gathers it.
     void putLarge(std::string_view s)
     {
@@ -94,6 +98,24 @@ public:
 
 private:
     void grow(std::size_t more);
+    // The pieces are mostly a few bytes long (tags, numbers): copied inline, two overlapping
+    // words at most, rather than through a library call each.
+    static void copySmall(char* to, const char* from, std::size_t n)
+    {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        } else if (n > 16) {
+            std::memcpy(to, from, n);
+        }
+    }
 
     char* m_data = nullptr;
     bool m_mapped = false; // m_data is a mapping of m_cap bytes, not from malloc

@@ -452,6 +452,16 @@ XmlDocument::ElementWriter XmlDocument::streamElement(XmlNode* parent, std::stri
     return ElementWriter(this, m_writerGeneration);
 }
 
+OutputBuffer& XmlDocument::beginRawElement(XmlNode* parent, std::string_view name)
+{
+    if (!parent)
+        throw std::invalid_argument("XmlDocument: no parent element");
+    checkOpen();
+    writeOutBefore(parent, nullptr);
+    noteWrittenName(parent, name);
+    return m_out;
+}
+
 XmlDocument::ElementWriter::~ElementWriter()
 {
     if (live()) {
@@ -527,19 +537,25 @@ void XmlDocument::ElementWriter::childLeaf(std::string_view name, std::string_vi
     const int depth = top().depth + 1;
     OutputBuffer& out = m_doc->m_out;
     m_doc->writeIndent(out, depth);
+    putLeafElement(out, name, text, escape);
+    m_doc->writeEol(out);
+}
+
+void XmlDocument::putLeafElement(OutputBuffer& out, std::string_view name, std::string_view text,
+                                 bool escape)
+{
     out.put('<');
     out.put(name);
     if (text.empty()) {
         out.put("/>", 2);
-    } else {
-        out.put('>');
-        if (escape)
-            out.putEscapedLarge(text);
-        else
-            out.putLarge(text);
-        m_doc->writeEndTag(out, name);
+        return;
     }
-    m_doc->writeEol(out);
+    out.put('>');
+    if (escape)
+        out.putEscapedLarge(text);
+    else
+        out.putLarge(text);
+    writeEndTag(out, name);
 }
 
 void XmlDocument::ElementWriter::leaf(std::string_view name, std::string_view text)

@@ -130,6 +130,19 @@ public:
     static std::string EscapeXmlText(std::string_view text);
     static void appendEscaped(std::string& out, std::string_view text);
 
+protected:
+    // For a writer whose per-point element has a fixed shape: what streamElement(parent, name)
+    // does before the element's text, without a writer. The caller appends the element's
+    // complete text, exactly as an ElementWriter would write it, to the returned buffer (see
+    // indentWidth() and eol()), then calls endRawElement().
+    OutputBuffer& beginRawElement(XmlNode* parent, std::string_view name);
+    void endRawElement() { m_out.flushIfFull(); }
+    std::size_t indentWidth() const { return m_indentWidth; }
+    std::string_view eol() const { return m_eol; }
+    // "<name/>" for an empty text, else "<name>text</name>", the text escaped unless raw.
+    static void putLeafElement(OutputBuffer& out, std::string_view name, std::string_view text,
+                               bool escape);
+
 private:
     XmlNode* newNode(std::string_view name, XmlNode* parent);
     void release(XmlNode* node);

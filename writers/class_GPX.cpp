@@ -34,16 +34,47 @@ void TGPX::ResetValues() {
 }
 
 void TGPX::AddTrackPoint() {
-    // A new "trkpt" with its attributes and four fresh children, complete at once: written out
-    // directly, as AddChildElement, SetAttributeText and SetChildText would make it.
-    ElementWriter point = streamElement(m_segment, "trkpt");
-    point.attribute("lat", trkLatitude);
-    point.attribute("lon", trkLongitude);
-    point.leaf("ele", trkAltitude);
-    point.leaf("time", trkTime);
-    point.leaf("desc", trkDesc);
-    point.leaf("speed", trkSpeed);
-    point.end();
+    AddTrackPoint(trkLatitude, trkLongitude, trkAltitude, trkTime, trkDesc, trkSpeed);
+}
+
+void TGPX::AddTrackPoint(std::string_view latitude, std::string_view longitude,
+                         std::string_view altitude, std::string_view time, std::string_view desc,
+                         std::string_view speed)
+{
+    const auto cut = [](std::string_view text) {
+        return text.size() <= ShortString::kMaxChars ? text
+                                                     : cutToChars(text, ShortString::kMaxChars);
+    };
+    // A new "trkpt" with its attributes and four fresh children, complete at once: its text is
+    // written straight to the output, byte for byte what an ElementWriter describing it (or
+    // AddChildElement, SetAttributeText and SetChildText) would give.
+    if (m_pointIndent.empty()) {
+        m_pointIndent.assign(static_cast<std::size_t>(m_segment->depth() + 1) * indentWidth(), ' ');
+        m_childIndent.assign(m_pointIndent.size() + indentWidth(), ' ');
+    }
+    OutputBuffer& out = beginRawElement(m_segment, "trkpt");
+    out.put(m_pointIndent);
+    out.put("<trkpt lat=\"");
+    out.putEscaped(cut(latitude));
+    out.put("\" lon=\"");
+    out.putEscaped(cut(longitude));
+    out.put("\">");
+    out.put(eol());
+    putLeaf(out, "ele", cut(altitude));
+    putLeaf(out, "time", cut(time));
+    putLeaf(out, "desc", cut(desc));
+    putLeaf(out, "speed", cut(speed));
+    out.put(m_pointIndent);
+    out.put("</trkpt>");
+    out.put(eol());
+    endRawElement();
+}
+
+void TGPX::putLeaf(OutputBuffer& out, std::string_view name, std::string_view text) const
+{
+    out.put(m_childIndent);
+    putLeafElement(out, name, text, true);
+    out.put(eol());
 }
 
 } // namespace corvanta

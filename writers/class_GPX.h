@@ -26,11 +26,19 @@ public:
     // Appends a "trkpt" made of the current property values to "trkseg". The point is complete
     // when this returns and is written out at once (see XmlDocument::streamElement).
     void AddTrackPoint();
+    // The same point from texts given here (each cut as a property would cut it); the
+    // properties keep their values.
+    void AddTrackPoint(std::string_view latitude, std::string_view longitude,
+                       std::string_view altitude, std::string_view time, std::string_view desc,
+                       std::string_view speed);
 
     static constexpr std::string_view kCreator = "Quillon";
 
 private:
     void ResetValues();
+    void putLeaf(OutputBuffer& out, std::string_view name, std::string_view text) const;
+
+    std::string m_pointIndent, m_childIndent; // blanks before "trkpt" and before its children
 
     XmlNode* m_track = nullptr;
     XmlNode* m_segment = nullptr;

@@ -31,6 +31,19 @@ TEST(DateTime, DecodeRoundTripsToTheSecond)
         }
 }
 
+// Every day of the calendar, leap days and century years included, decodes to itself.
+TEST(DateTime, EveryDayDecodesToItsDate)
+{
+    for (int y = 1; y <= 9999; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= 31 && tryEncodeDateTime(y, m, d); ++d) {
+                const DateTimeParts p = decodeDateTime(encodeDateTime(y, m, d, 12));
+                ASSERT_TRUE(p.year == y && p.month == m && p.day == d && p.hour == 12)
+                    << y << "-" << m << "-" << d << " decodes as " << p.year << "-" << p.month
+                    << "-" << p.day << " " << p.hour;
+            }
+}
+
 TEST(DateTime, Formats)
 {
     const TDateTime v = encodeDateTime(2008, 3, 1, 9, 5, 7);

@@ -259,3 +259,70 @@ TEST(ViewFilter, AverageSpeedBeyond32BitsIsTheSentinel)
     EXPECT_GT(l.dm.TotalDistance, 40 * 20000);
     EXPECT_EQ(l.dm.AverageSpeed, kOutOfRangeNumber);
 }
+
+// The first filtering after a load measures its distances on several threads, each over a
+// range of records: the sums must be those of one pass in view order, whatever the ranges cut
+// (runs of equal positions, points without a position, records outside the view, hemispheres).
+TEST(ViewFilter, FirstFilteringMeasuresAsOnePassDoes)
+{
+    std::vector<std::string> lines;
+    struct Point {
+        long double lat, lon;
+        bool valid;
+        int mode;
+    };
+    std::vector<Point> points;
+    char time[32], lon[32], lat[32];
+    for (int i = 0; i < 70000; ++i) {
+        const bool longRun = i >= 16000 && i < 20000; // one place across a range's border
+        const int step = longRun ? 16000 : i / 3;     // else three records at each place
+        const bool valid = i % 97 != 5;
+        const int mode = i % 89 == 7 ? 0 : 1 + i / 20000;
+        const double dLat = 24.0 + step * 0.0001, dLon = 121.0 + step * 0.00013;
+        const char* ns = step % 5 == 0 ? "S" : "N";
+        const char* ew = step % 7 == 0 ? "W" : "E";
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+        std::snprintf(lon, sizeof lon, "%.6f", dLon);
+        std::snprintf(lat, sizeof lat, "%.6f", dLat);
+        std::string l = line(time, valid ? lon : "", ew, lat, ns, "1", "10", mode, 1);
+        l.replace(0, 10, "2008/05/" + std::to_string(21 + i / 86400));
+        lines.push_back(l);
+        const TrackRecord r = TJvCsvDataSet::ParseLine(l);
+        const long double la = r.ns() == "S" ? -r.latitude() : r.latitude();
+        const long double lo = r.ew() == "W" ? -r.longitude() : r.longitude();
+        points.push_back({la, lo, valid, mode});
+    }
+    for (int32_t unit : {0, 2}) {
+        for (int32_t view : {0, 1, 9}) {
+            long double expected = 0;
+            const Point* previous = nullptr;
+            for (const Point& p : points) {
+                const bool inView = view == 0 ? p.mode > 0 : view == 1 ? p.mode == 1 : true;
+                if (!inView || !p.valid)
+                    continue;
+                if (!previous) {
+                    previous = &p;
+                } else if (p.lat != previous->lat || p.lon != previous->lon) {
+                    const double d = static_cast<double>(TdmTervin::EllipsoidDistance(
+                        unit, previous->lat, previous->lon, p.lat, p.lon));
+                    if (d != 0) {
+                        expected += d;
+                        previous = &p;
+                    }
+                }
+            }
+            Loaded l(lines, unit);
+            l.dm.FilterModeValue = 1;
+            l.filter(view);
+            if (view == 9) {
+                EXPECT_EQ(l.dm.TotalDistance, 0) << "a view without statistics";
+                continue;
+            }
+            EXPECT_EQ(l.dm.TotalDistance, std::nearbyint(expected / 0.01L) * 0.01L)
+                << unit << " " << view;
+            const long double first = l.dm.TotalDistance;
+            l.filter(view); // again, from the cache
+            EXPECT_EQ(l.dm.TotalDistance, first) << unit << " " << view;
+        }
+    }
+}
