@@ -34,6 +34,18 @@ def leaks(text):
         yield heading, FRAME.findall(body)
 
 
+def is_ours(frame, source_dir):
+    """A frame in a program under SOURCE_DIR, or in a source file of it. The compiler cache may
+    have the file names written relative to the build folder ("../../app/x.cpp")."""
+    if source_dir in frame:
+        return True
+    for name in re.findall(r"(\S+\.(?:cpp|h|cc|hpp)):\d+", frame):
+        rest = re.sub(r"^(\.\./)+", "", name)
+        if not name.startswith("/") and os.path.isfile(os.path.join(source_dir, rest)):
+            return True
+    return False
+
+
 def main():
     source_dir, suppressions, report_dir = sys.argv[1:4]
     source_dir = os.path.realpath(source_dir) + "/"
@@ -50,7 +62,7 @@ def main():
             failed = True
             continue
         for heading, frames in leaks(text):
-            ours = [f for f in frames if source_dir in f]
+            ours = [f for f in frames if is_ours(f, source_dir)]
             theirs = [f for f in frames if any(lib in f for lib in allowed)]
             if ours or not theirs:
                 why = "made by this project's code" if ours else "outside the listed libraries"
