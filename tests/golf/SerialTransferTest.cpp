@@ -118,6 +118,7 @@ TEST_P(SerialTransferTest, LoggerReceivesEveryByte) {
     ASSERT_TRUE(
         waitFor([&] { return completed.size() == 1 || m_logger.state() == QProcess::NotRunning; }));
     ASSERT_EQ(completed.size(), 1) << "the logger ended first";
+    m_logger.closeWriteChannel(); // the reply has been read: the simulator may go
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(progress.last(), (QList<QVariant>{qint64(33024), qint64(33024)}));
     ASSERT_TRUE(m_logger.waitForFinished(HangMs));

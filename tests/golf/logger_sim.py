@@ -6,8 +6,9 @@ usage: logger_sim.py PTY MODE EXPECTED_IMAGE
 MODE: "normal" one reply per write; "split" replies cut across writes and two replies in one;
 "silent" never answers.
 Reports on its output "ready" once it listens and, when silent, "heard $4" once it has read the
-first command. Exit 0 when the exchange went as expected. Its waits end on the bytes it waits
-for; their limit is there only to end a hang."""
+first command; after the last reply it waits for a line on its input (or its end). Exit 0 when
+the exchange went as expected. Its waits end on what they wait for; their limit is there only to
+end a hang."""
 import os
 import select
 import sys
@@ -69,7 +70,9 @@ def main():
         send(b"$FIN", b"ISH\r", b"\n")
     else:
         send(b"$FINISH\r\n")
-    time.sleep(0.2)
+    # Closing this end could take the reply with it before the program has read it: the test
+    # says when it has (or closes the input).
+    sys.stdin.readline()
     return 0
 
 
