@@ -10,11 +10,11 @@ JOBS ?= $(shell nproc)
 FUZZ_SMOKE_SECONDS ?= 30
 FUZZ_SECONDS ?= 600
 
-# Any sanitizer report ends the program with an error, so the test that ran it fails.
-# Leaks inside the system libraries Qt WebEngine brings are listed in tests/lsan-suppressions.txt.
+# Any sanitizer report ends the program with an error, so the test that ran it fails. Each test
+# runs through tests/sanitized-run.sh, which also fails it for a report of a program it started
+# and forgives only leaks made wholly inside the libraries tests/lsan-suppressions.txt lists.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-suppressions.txt
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: deps configure build test unit-test sanitize-test fuzz-build fuzz-smoke fuzz run bench clean
 

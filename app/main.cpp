@@ -10,7 +10,9 @@
 #include "mainForm.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QThread>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +20,36 @@
 using namespace corvanta;
 
 namespace {
+
+int TerminationPipe[2] = {-1, -1};
+bool TerminationRequested = false;
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(TerminationPipe[1], &byte, 1);
+}
+
+// SIGTERM (a session that ends, a service manager, a test) closes the windows as the user
+// would, so that the program ends through its normal exit instead of being cut off. During
+// start-up it closes what is shown (an error box) and the message loop is not entered.
+void CloseOnTermination(QObject* owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TerminationPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(TerminationPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(TerminationPipe[0], &byte, 1);
+        TerminationRequested = true;
+        QApplication::closeAllWindows();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 int ProgramMain(int argc, char** argv)
 {
@@ -27,6 +59,7 @@ int ProgramMain(int argc, char** argv)
     // The browser engine shares its graphics context with the windows; it must be said first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    CloseOnTermination(&app);
     // Named after the program file, not the title: copies started from differently named
     // files run side by side.
     const SingleInstance instance(QCoreApplication::applicationFilePath());
@@ -51,8 +84,8 @@ int ProgramMain(int argc, char** argv)
     delete SplashForm;
     SplashForm = nullptr;
 
-    int result = 1;
-    if (FrmMain) {
+    int result = FrmMain ? 0 : 1;
+    if (FrmMain && !TerminationRequested) {
         FrmMain->show();
         result = QApplication::exec();
     }

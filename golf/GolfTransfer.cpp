@@ -3,8 +3,34 @@
 #include "FileErrors.h"
 #include "SerialLink.h"
 
+#include <QTimer>
+
 namespace corvanta::golf {
 namespace {
+
+class EventLoopTimer : public TransferTimer {
+public:
+    EventLoopTimer(bool repeating, std::function<void()> onTimeout)
+    {
+        m_timer.setSingleShot(!repeating);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTimeout));
+    }
+    void start(int ms) override { m_timer.start(ms); }
+    void stop() override { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+class EventLoopTimers : public TimerSource {
+public:
+    std::unique_ptr<TransferTimer> makeTimer(bool repeating,
+                                             std::function<void()> onTimeout) override
+    {
+        return std::make_unique<EventLoopTimer>(repeating, std::move(onTimeout));
+    }
+};
 
 const QByteArray Ok = "$OK!";
 const QByteArray Finish = "$FINISH";
@@ -13,25 +39,27 @@ constexpr qint64 BusyOutput = 512;
 
 } // namespace
 
+TimerSource& eventLoopTimers()
+{
+    static EventLoopTimers timers;
+    return timers;
+}
+
 GolfTransfer::GolfTransfer(SerialLink* link, TransferClock clock, QObject* parent)
     : QObject(parent)
     , m_link(link)
     , m_clock(clock) {
-    m_tickTimer.setInterval(m_clock.tickMs);
-    m_silenceTimer.setSingleShot(true);
-    m_silenceTimer.setInterval(m_clock.replyTimeoutMs);
-    m_sendTimer.setSingleShot(true);
-    m_sendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_tickTimer, &QTimer::timeout, this, &GolfTransfer::onTick);
-    connect(&m_silenceTimer, &QTimer::timeout, this, &GolfTransfer::onSilence);
-    connect(&m_sendTimer, &QTimer::timeout, this, &GolfTransfer::sendNextByte);
+    TimerSource& timers = m_clock.timers ? *m_clock.timers : eventLoopTimers();
+    m_tickTimer = timers.makeTimer(true, [this] { onTick(); });
+    m_silenceTimer = timers.makeTimer(false, [this] { onSilence(); });
+    m_sendTimer = timers.makeTimer(false, [this] { sendNextByte(); });
     connect(m_link, &SerialLink::readyRead, this, &GolfTransfer::onReadyRead);
 }
 
 void GolfTransfer::stopAndClose() {
-    m_tickTimer.stop();
-    m_silenceTimer.stop();
-    m_sendTimer.stop();
+    m_tickTimer->stop();
+    m_silenceTimer->stop();
+    m_sendTimer->stop();
     m_sending = false;
     m_link->close();
     m_received.clear();
@@ -44,7 +72,7 @@ bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
         return false;
     TransferState = 4;
     TransferTicks = 0;
-    m_tickTimer.start();
+    m_tickTimer->start(m_clock.tickMs);
     emit statusText(QStringLiteral("Waiting for device"));
     return true;
 }
@@ -78,8 +106,8 @@ void GolfTransfer::onReply(const QByteArray& line) {
     // A noise byte on the line before a reply (a lone LF, a NUL) shares its line: the reply is
     // what the line ends with.
     if (line.endsWith(Ok)) {
-        m_tickTimer.stop();
-        m_silenceTimer.start();
+        m_tickTimer->stop();
+        m_silenceTimer->start(m_clock.replyTimeoutMs);
         m_locked = true;
         emit controlsLocked();
         if (TransferState == 4) {
@@ -89,7 +117,7 @@ void GolfTransfer::onReply(const QByteArray& line) {
             startSending();
         }
     } else if (line.endsWith(Finish)) {
-        m_silenceTimer.start();
+        m_silenceTimer->start(m_clock.replyTimeoutMs);
         if (TransferState == 4) {
             TransferState = 5;
             m_link->write("$5\r\n");
@@ -100,8 +128,8 @@ void GolfTransfer::onReply(const QByteArray& line) {
 }
 
 void GolfTransfer::finish() {
-    m_silenceTimer.stop();
-    m_sendTimer.stop();
+    m_silenceTimer->stop();
+    m_sendTimer->stop();
     m_sending = false;
     m_link->close();
     m_locked = false;
@@ -112,8 +140,11 @@ void GolfTransfer::finish() {
 
 void GolfTransfer::onTick() {
     if (TransferTicks == 15) {
-        m_tickTimer.stop();
+        // Closing alone would leave "Waiting for device" standing for good, a failure that
+        // looks like a wait.
+        m_tickTimer->stop();
         m_link->close();
+        emit stoppedUnanswered();
     } else {
         ++TransferTicks;
     }
@@ -140,8 +171,8 @@ void GolfTransfer::startSending() {
 void GolfTransfer::scheduleNextByte() {
     if (m_sent >= m_image.size())
         return;
-    m_sendTimer.start(m_link->bytesToWrite() > BusyOutput ? m_clock.busyPauseMs
-                                                          : m_clock.bytePauseMs);
+    m_sendTimer->start(m_link->bytesToWrite() > BusyOutput ? m_clock.busyPauseMs
+                                                           : m_clock.bytePauseMs);
 }
 
 void GolfTransfer::sendNextByte() {
@@ -149,7 +180,7 @@ void GolfTransfer::sendNextByte() {
         return;
     m_link->write(m_image.mid(m_sent, 1));
     ++m_sent;
-    m_silenceTimer.start();
+    m_silenceTimer->start(m_clock.replyTimeoutMs);
     emit progress(m_sent, m_image.size());
     scheduleNextByte();
 }

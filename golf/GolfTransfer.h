@@ -2,21 +2,23 @@
 // The exchange that writes a course image to the logger: "$4", "$OK!", "$FINISH", "$5", "$OK!",
 // the image byte by byte, "$FINISH". Runs on the main thread; replies are read as CR LF lines
 // from the byte stream, so a reply split over reads or two replies in one read both count.
+#include "GolfTransferTimers.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 namespace corvanta::golf {
 
 class SerialLink;
 
-// The times the exchange runs by; tests shorten them.
+// The times the exchange runs by, and the timers that measure them.
 struct TransferClock {
     int tickMs = 1000;          // answer timer; the port closes on the 16th tick
     int replyTimeoutMs = 30000; // after the first reply: the longest silence
     int bytePauseMs = 1;        // before each byte of the image
     int busyPauseMs = 10;       // instead, while more than 512 bytes wait to go out
+    TimerSource* timers = nullptr; // null: the event loop's
 };
 
 class GolfTransfer : public QObject {
@@ -42,7 +44,7 @@ signals:
     void controlsReleased();
     void progress(qint64 sent, qint64 total);
     void completed();
-    // The device fell silent, or the user gave up, after it had begun to answer.
+    // The device never answered, fell silent after it had begun to, or the user gave up.
     void stoppedUnanswered();
     // A failure to show in the error box (the image file could not be read).
     void failed(const QString& message);
@@ -67,9 +69,9 @@ private:
     qint64 m_sent = 0;
     bool m_locked = false;
     bool m_sending = false;
-    QTimer m_tickTimer;
-    QTimer m_silenceTimer;
-    QTimer m_sendTimer;
+    std::unique_ptr<TransferTimer> m_tickTimer;
+    std::unique_ptr<TransferTimer> m_silenceTimer;
+    std::unique_ptr<TransferTimer> m_sendTimer;
 };
 
 } // namespace corvanta::golf

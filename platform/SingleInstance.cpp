@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +21,15 @@ SingleInstance::SingleInstance(const QString& programFilePath)
     // process that died is still taken over.
     m_lock->setStaleLockTime(0);
     m_first = m_lock->tryLock(0);
-    // A lock file that names no owner (left empty or damaged by a crash) is never stale by
-    // age with stale time 0, so it would block every start for good: nobody holds it.
+    // A lock file that names no owner (left empty or damaged by a crash), or whose owner ran on
+    // another host (the machine was renamed), is never stale by age with stale time 0, so it
+    // would block every start for good. The lock folder belongs to this machine, so no process
+    // elsewhere can hold it; removal still fails while a copy here holds the file.
     qint64 pid = 0;
     QString host, app;
     if (!m_first && m_lock->error() == QLockFile::LockFailedError &&
-        !m_lock->getLockInfo(&pid, &host, &app) && m_lock->removeStaleLockFile())
+        (!m_lock->getLockInfo(&pid, &host, &app) || host != QSysInfo::machineHostName()) &&
+        m_lock->removeStaleLockFile())
         m_first = m_lock->tryLock(0);
 }
 

@@ -16,7 +16,8 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // False for a second start, and when the lock cannot be written. A lock whose owner is not
-    // alive, or that names no owner at all (empty, damaged), is taken over.
+    // alive here (dead, or named on another host), or that names no owner at all (empty,
+    // damaged), is taken over.
     bool isFirstInstance() const { return m_first; }
 
     static QString lockName(const QString& programFilePath);

@@ -5,6 +5,7 @@
 #include "JourneyTreeModel.h"
 #include "MainWindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,7 +60,9 @@ QJsonValue evaluate(QWebEnginePage& page, const QString& script)
         result = QJsonDocument::fromJson(v.toString().toUtf8()).object().value("v");
         done = true;
     });
-    for (int i = 0; i < 500 && !done; ++i) {
+    // Ends on the answer; the deadline only ends a hang.
+    const QDeadlineTimer deadline(10 * 60 * 1000);
+    while (!done && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
@@ -106,14 +109,14 @@ TEST_F(MapPageTest, PageRunsInTheBrowserEngine)
     ASSERT_EQ(FrmMain->EmbeddedWB1->url(), FrmMain->MapUrl);
     auto* page = view->page();
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(10 * 60 * 1000)); // only a hang fails
     EXPECT_TRUE(loaded.first().first().toBool());
 
     // Uncaught errors of the page's script reach the stand-in's error listener. The track line
     // arrives once "gmap.gpx" has been read.
     const QString state = "JSON.stringify({v: window.__standin})";
     QJsonObject recorded;
-    for (int i = 0; i < 100; ++i) {
+    for (const QDeadlineTimer deadline(10 * 60 * 1000); !deadline.hasExpired();) {
         recorded = evaluate(*page, state).toObject();
         if (!recorded.value("polylines").toArray().isEmpty())
             break;

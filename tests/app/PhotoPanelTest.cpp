@@ -7,6 +7,7 @@
 #include "StoreTestUtil.h"
 #include "TrackGridModel.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -269,8 +270,9 @@ TEST_F(PhotoPanelTest, CancelStopsTheRunButTheDialogWaitsForTheWorker)
     EXPECT_FALSE(dmTervin->MappingRunning);
     EXPECT_TRUE(FrmMain->JvProgressDialog1->isVisible());
     dmTervin->JvThread1.waitFor();
-    for (int i = 0; i < 100 && FrmMain->JvProgressDialog1->isVisible(); ++i)
-        QTest::qWait(20);
+    for (const QDeadlineTimer deadline(10 * 60 * 1000);
+         FrmMain->JvProgressDialog1->isVisible() && !deadline.hasExpired();)
+        QTest::qWait(20); // the finish handler runs from the event loop
     EXPECT_FALSE(FrmMain->JvProgressDialog1->isVisible());
     EXPECT_TRUE(FrmMain->ButtonPhotoMapping->isEnabled());
 }

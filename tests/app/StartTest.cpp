@@ -1,4 +1,6 @@
 // Starts the real program: a second copy started from the same file ends before any window.
+// Every copy must end with status 0: a sanitizer's report turns it into an error. Waits end on
+// the event they wait for; their deadlines are there only to end a hang.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <sys/resource.h>
 
 namespace {
+
+constexpr int HangMs = 10 * 60 * 1000;
 
 QProcessEnvironment testEnvironment(const QTemporaryDir& runtime)
 {
@@ -27,24 +31,31 @@ TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
     QProcess first;
     first.setProcessEnvironment(testEnvironment(runtime));
     first.start(CORVANTA_PROGRAM, {});
-    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForStarted(HangMs));
     // The first copy holds its lock from before its splash until it ends; a busy machine may
     // take a while to get it that far.
     const QString lock = runtime.path() + "/PREVINST:corvanta";
-    for (int waited = 0; !QFileInfo::exists(lock) && waited < 15000; waited += 20)
+    for (int waited = 0; !QFileInfo::exists(lock) && waited < HangMs; waited += 20) {
+        ASSERT_EQ(first.state(), QProcess::Running) << "the first copy ended early";
         QThread::msleep(20);
+    }
     ASSERT_TRUE(QFileInfo::exists(lock));
 
     QProcess second;
     second.setProcessEnvironment(testEnvironment(runtime));
     second.start(CORVANTA_PROGRAM, {});
     // A copy that got past the lock would show its window and run until closed.
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(HangMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    first.kill();
-    first.waitForFinished();
+    // Ended as a session's end would: its windows close and it leaves through its normal exit.
+    first.terminate();
+    if (!first.waitForFinished(HangMs))
+        first.kill();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 }
 
 TEST(StartTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
@@ -62,12 +73,12 @@ TEST(StartTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
     program.start(CORVANTA_PROGRAM, {});
-    ASSERT_TRUE(program.waitForStarted());
-    if (program.waitForFinished(10000)) {
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
-    }
-    program.kill();
-    program.waitForFinished();
+    ASSERT_TRUE(program.waitForStarted(HangMs));
+    // Without a lock it cannot write, it takes itself for a second copy and ends at once.
+    if (!program.waitForFinished(HangMs))
+        program.kill();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no partial file is left";
 }

@@ -4,7 +4,9 @@
 # A second run puts a translation file with long captions in the work folder, downloads the
 # demonstration track from an emulated logger (Enter, then Escape on the parameters dialog) and
 # takes a second screenshot, <screenshot>-translated.png, to look at: every caption whole beside
-# its glyph and whole date-times in the grid.
+# its glyph and whole date-times in the grid. Each run ends the program with SIGTERM, which it
+# takes as a close, and fails unless it then exits with status 0 (a sanitizer's report at exit is
+# an error). Waits end on what they wait for; their limits (minutes) only end a hang.
 # Usage: smoke_test.sh <program> <screenshot.png>
 set -euo pipefail
 program=$1
@@ -44,15 +46,14 @@ run() {
       done
       return 1
     }
-    main=$(window "Corvanta 1\.1\.1\.42" 200) || { echo "smoke: no main window" >&2; exit 1; }
-    sleep 1 # let it paint
+    main=$(window "Corvanta 1\.1\.1\.42" 6000) || { echo "smoke: no main window" >&2; exit 1; }
     if [ "$4" = load ]; then
       # A key sent before the window takes the focus is lost: send it again until it acts.
       for _ in 1 2 3 4 5; do
         xdotool windowfocus "$main"
         sleep 0.3
         xdotool key Return # Download
-        dialog=$(window Parameters 40) && break
+        dialog=$(window Parameters 300) && break
       done
       [ -n "${dialog:-}" ] || { echo "smoke: Enter opened no parameters dialog" >&2; exit 1; }
       sleep 0.5
@@ -65,11 +66,24 @@ run() {
           sleep 0.1
         done
       done
-      sleep 1.5 # the tree and the grid fill
+      for _ in $(seq 1 6000); do
+        [ -s gps_log.tlg ] && break
+        sleep 0.1
+      done
+      sleep 1.5 # the tree and the grid fill, for the eye only
     fi
-    import -window root "$3"
+    # A blank screen has one colour; the painted window (toolbar, tree, grid) gives many.
+    for _ in $(seq 1 1200); do
+      import -window root "$3"
+      [ "$(identify -format %k "$3")" -gt 8 ] && break
+      sleep 0.5
+    done
+    kill -TERM $pid
+    status=0
+    wait $pid || status=$?
+    trap - EXIT
+    [ $status -eq 0 ] || { echo "smoke: the program ended with status $status" >&2; exit 1; }
   ' smoke "$1" "$program" "$2" "${3:-}"
-  # A blank screen has one colour; the window's toolbar, tree and grid give many.
   colours=$(identify -format '%k' "$2")
   echo "smoke: screenshot $2 with $colours colours"
   [[ $colours -gt 8 ]]

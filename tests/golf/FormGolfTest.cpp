@@ -6,12 +6,12 @@
 #include "GolfStatusBar.h"
 #include "GolfTestGrid.h"
 #include "HexView.h"
+#include "ManualClock.h"
 #include "Prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,18 +52,6 @@ public:
     int dialogs = 0;
 };
 
-// Runs the event loop until done() holds; false when time runs out first.
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 class FormGolfTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,9 +71,13 @@ protected:
         writeFile("Clubs/1.bin", QByteArray(256, '\x11'));
         writeFile("Clubs/2.bin", QByteArray("\x01\x02\x03\x04\x05", 5));
     }
-    // A window ready to Write a one-point course with club 1 over the fixed port.
-    static void prepareWrite(TFrmGolf& form, FakeSerialLink& link) {
-        form.setSerialLink(&link, TransferClock{1000, 5000, 0, 0});
+    // A window ready to Write a one-point course with club 1 over the fixed port, its transfer
+    // timed by the test's clock.
+    void prepareWrite(TFrmGolf& form, FakeSerialLink& link,
+                      TransferClock clock = {1000, 5000, 0, 0})
+    {
+        clock.timers = &m_clock;
+        form.setSerialLink(&link, clock);
         form.scbbClub->setCurrentIndex(0);
         setPoint(form.courseGrid(), 1, 0, "121.5", "E", "25.03", "N");
         form.chkComport->click();
@@ -94,6 +86,7 @@ protected:
 
     QTemporaryDir m_dir;
     ScriptedPrompter* m_prompter = nullptr;
+    ManualClock m_clock;
 };
 
 } // namespace
@@ -280,8 +273,7 @@ TEST_F(FormGolfTest, WriteRunsTheExchangeAndReleasesEveryControl) {
     EXPECT_EQ(status(form, 2), "Transfering..");
     const QByteArray image =
         QByteArray::fromStdString(readWholeFile(m_dir.filePath("temp.bin").toStdString()));
-    // QTRY_* would only return from the test on a time-out, unseen by GoogleTest.
-    ASSERT_TRUE(waitUntil([&] { return link.written.size() == 8 + image.size(); }, 5000));
+    m_clock.advance(0);
     EXPECT_EQ(link.written.mid(8), image);
     EXPECT_EQ(form.slblSent->text(), "33024");
     EXPECT_EQ(form.sprgrsbr1->value(), form.sprgrsbr1->maximum());
@@ -317,7 +309,7 @@ TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited) {
     // hands its text to the model when it goes, and the model writes the course grid.
     auto form = std::make_unique<TFrmGolf>();
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 10 * 60 * 1000)); // only a hang fails
     const QModelIndex cell = form->gridModel().indexOf(1, 2);
     form->advstrngrdGolf->setCurrentIndex(cell); // every trigger edits: this opens the editor
     QApplication::processEvents();
@@ -335,19 +327,22 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
         const char* name;
         TransferClock clock;
         QByteArray replies;
+        int runMs;             // how long the clock runs up to the stop
         int writtenBeforeStop; // commands and image bytes
         Stop stop;
     } cases[] = {
-        {"silence after the first reply", {1000, 100, 0, 0}, "$OK!\r\n", 4, Stop::Silence},
-        // Long enough a silence that a busy machine does not seem silent between two bytes.
+        {"no answer to the first command", {1000, 100, 0, 0}, "", 16 * 1000, 4, Stop::Silence},
+        {"silence after the first reply", {1000, 100, 0, 0}, "$OK!\r\n", 100, 4, Stop::Silence},
         {"silence after the image",
-         {1000, 1000, 0, 0},
+         {1000, 100, 0, 0},
          "$OK!\r\n$FINISH\r\n$OK!\r\n",
+         100,
          8 + 33024,
          Stop::Silence},
         {"Escape while sending",
          {1000, 5000, 1, 1},
          "$OK!\r\n$FINISH\r\n$OK!\r\n",
+         20,
          8 + 20,
          Stop::Escape},
     };
@@ -356,19 +351,21 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
         SCOPED_TRACE(c.name);
         FakeSerialLink link; // outlives the window, which closes it
         TFrmGolf form;
-        prepareWrite(form, link);
-        form.setSerialLink(&link, c.clock);
+        prepareWrite(form, link, c.clock);
         int highest = 0;
         QObject::connect(form.sprgrsbr1, &QProgressBar::valueChanged,
                          [&highest](int v) { highest = std::max(highest, v); });
         form.sbtbtnTransfer->click();
         link.deliver(c.replies);
-        ASSERT_TRUE(waitUntil([&] { return link.written.size() >= c.writtenBeforeStop; }, 5000))
-            << link.written.size() << " " << status(form, 2).toStdString();
-        EXPECT_GE(highest, c.writtenBeforeStop - 8); // what the counter showed before the stop
+        m_clock.advance(c.runMs - 1);
+        ASSERT_TRUE(link.isOpen());
+        EXPECT_NE(status(form, 2), "Device did not answer.");
+        m_clock.advance(1);
         if (c.stop == Stop::Escape)
             QTest::keyClick(&form, Qt::Key_Escape);
-        waitUntil([&] { return !link.isOpen(); }, 5000);
+        m_clock.advance(60 * 1000);
+        EXPECT_EQ(link.written.size(), c.writtenBeforeStop);
+        EXPECT_GE(highest, c.writtenBeforeStop - 8); // what the counter showed before the stop
         EXPECT_EQ(status(form, 2), "Device did not answer.");
         EXPECT_LE(form.fontMetrics().horizontalAdvance(status(form, 2)) + 4,
                   form.stsbrStatus->panelWidth(2)); // whole in its panel

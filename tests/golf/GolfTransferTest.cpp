@@ -1,11 +1,10 @@
 #include "GolfTransfer.h"
 #include "FakeSerialLink.h"
+#include "ManualClock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace corvanta::golf;
@@ -27,6 +26,7 @@ public:
     }
     QString imagePath() const { return m_dir.filePath("temp.bin"); }
     void makeTransfer(TransferClock clock = Fast) {
+        clock.timers = &m_clock;
         m_transfer = std::make_unique<GolfTransfer>(&m_link, clock);
         QObject::connect(m_transfer.get(), &GolfTransfer::statusText,
                          [this](const QString& t) { m_status << t; });
@@ -42,15 +42,9 @@ public:
         m_link.deliver("$OK!\r");
         m_link.deliver("\n");
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QTest::qWait(1);
-        return done();
-    }
 
     QTemporaryDir m_dir;
+    ManualClock m_clock;
     QByteArray m_image;
     FakeSerialLink m_link;
     std::unique_ptr<GolfTransfer> m_transfer;
@@ -66,13 +60,13 @@ TEST_F(GolfTransferTest, SplitAndJoinedRepliesRunTheWholeExchange) {
     QSignalSpy progress(m_transfer.get(), &GolfTransfer::progress);
     runToSending();
     EXPECT_EQ(m_link.lastPort, "COM7");
-    ASSERT_TRUE(waitFor([&] { return m_link.written.size() == 8 + m_image.size(); }));
+    m_clock.advance(0);
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n" + m_image);
     EXPECT_EQ(progress.last(), (QList<QVariant>{qint64(300), qint64(300)}));
 
     // A repeated "$OK!" must not send the image a second time.
     m_link.deliver("$OK!\r\n");
-    QTest::qWait(20);
+    m_clock.advance(Fast.replyTimeoutMs - 1);
     EXPECT_EQ(m_link.written.size(), 8 + m_image.size());
 
     m_link.deliver("noise\r\n$FINISH\r\n");
@@ -110,14 +104,21 @@ TEST_F(GolfTransferTest, FirstReplyTimeOutClosesThePortOnTheSixteenthTick) {
     makeTransfer();
     QSignalSpy locked(m_transfer.get(), &GolfTransfer::controlsLocked);
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
-    QElapsedTimer t;
-    t.start();
+    QSignalSpy stopped(m_transfer.get(), &GolfTransfer::stoppedUnanswered);
     ASSERT_TRUE(m_transfer->start("COM7", imagePath()));
-    ASSERT_TRUE(waitFor([&] { return !m_link.isOpen(); }));
-    EXPECT_GE(t.elapsed(), 16 * Fast.tickMs - 5);
+    m_clock.advance(16 * Fast.tickMs - 1);
+    EXPECT_TRUE(m_link.isOpen());
     EXPECT_EQ(m_transfer->TransferTicks, 15);
+    EXPECT_EQ(stopped.size(), 0);
+    m_clock.advance(1);
+    EXPECT_FALSE(m_link.isOpen());
+    EXPECT_EQ(m_transfer->TransferTicks, 15);
+    // The wait has ended: it must not go on looking like one.
+    EXPECT_EQ(stopped.size(), 1);
     EXPECT_EQ(m_status, QStringList{"Waiting for device"});
     EXPECT_EQ(locked.size() + released.size(), 0);
+    m_clock.advance(10 * Fast.tickMs);
+    EXPECT_EQ(stopped.size(), 1);
 }
 
 TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer) {
@@ -136,8 +137,11 @@ TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer) {
         makeTransfer();
         QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
         c.drive(*this);
+        m_clock.advance(Fast.replyTimeoutMs - 1); // the image goes out at once
         ASSERT_TRUE(m_link.isOpen()) << c.name;
-        ASSERT_TRUE(waitFor([&] { return !m_link.isOpen(); })) << c.name;
+        EXPECT_EQ(released.size(), 0) << c.name;
+        m_clock.advance(1);
+        EXPECT_FALSE(m_link.isOpen()) << c.name;
         EXPECT_EQ(released.size(), 1) << c.name;
     }
 }
@@ -146,12 +150,11 @@ TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte) {
     makeTransfer(TransferClock{10, 5000, 1, 1});
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
     runToSending();
-    ASSERT_TRUE(waitFor([&] { return m_link.written.size() > 20; }));
+    m_clock.advance(20);
+    ASSERT_EQ(m_link.written.size(), 8 + 20);
     m_transfer->abort();
-    const qsizetype sent = m_link.written.size();
-    QTest::qWait(30);
-    EXPECT_EQ(m_link.written.size(), sent);
-    EXPECT_LT(sent, 8 + m_image.size());
+    m_clock.advance(1000);
+    EXPECT_EQ(m_link.written.size(), 8 + 20);
     EXPECT_EQ(released.size(), 1);
 }
 
@@ -170,21 +173,21 @@ TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort) {
 }
 
 TEST_F(GolfTransferTest, SendingKeepsItsPace) {
-    // The real pauses: at least 1 ms a byte, 10 ms while more than 512 bytes wait.
+    // The program's pauses: 1 ms before each byte, 10 ms while more than 512 bytes wait.
     struct Case {
         qint64 waiting;
-        int bytes;
-        int minimumMs;
-    } cases[] = {{0, 60, 60}, {600, 10, 100}};
+        int pauseMs;
+    } cases[] = {{0, 1}, {512, 1}, {513, 10}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.waiting);
         m_link.written.clear();
         m_link.waiting = c.waiting;
-        makeTransfer(TransferClock{1000, 30000, 1, 10});
+        makeTransfer(TransferClock{});
         runToSending();
-        QElapsedTimer t;
-        t.start();
-        ASSERT_TRUE(waitFor([&] { return m_link.written.size() >= 8 + c.bytes; }));
-        EXPECT_GE(t.elapsed(), c.minimumMs - 2);
+        m_clock.advance(10 * c.pauseMs - 1);
+        EXPECT_EQ(m_link.written.size(), 8 + 9);
+        m_clock.advance(1);
+        EXPECT_EQ(m_link.written.size(), 8 + 10);
         m_transfer->abort();
     }
 }
@@ -196,7 +199,7 @@ TEST_F(GolfTransferTest, UnreadableImageIsReportedAndNothingIsSent) {
     runToSending();
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed.first().first().toString().startsWith("Cannot open file"));
-    QTest::qWait(10);
+    m_clock.advance(Fast.replyTimeoutMs - 1);
     EXPECT_EQ(m_link.written, "$4\r\n$5\r\n");
 }
 

@@ -1,16 +1,18 @@
 // The transfer over a real serial port: a socat pseudo-terminal pair, the program's end named in
-// the serial device map as the logger's device, a logger simulator at the other end.
+// the serial device map as the logger's device, a logger simulator at the other end. Every wait
+// ends on the event it waits for; its deadline is there only to end a hang.
 #include "CourseImage.h"
 #include "CurrentFolder.h"
 #include "GolfTestGrid.h"
 #include "GolfTransfer.h"
+#include "ManualClock.h"
 #include "PortChoice.h"
 #include "Registry.h"
 #include "SerialDeviceMap.h"
 #include "SerialLink.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -24,10 +26,12 @@ using namespace corvanta::golf::test;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
+constexpr int HangMs = 10 * 60 * 1000;
+
+bool waitFor(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(HangMs);
+    while (!done() && !deadline.hasExpired())
         QTest::qWait(5);
     return done();
 }
@@ -41,13 +45,10 @@ protected:
         const QString programEnd = m_dir.filePath("program-tty");
         m_socat.start("socat", {"pty,raw,echo=0,link=" + programEnd,
                                 "pty,raw,echo=0,link=" + m_dir.filePath("logger-tty")});
-        ASSERT_TRUE(m_socat.waitForStarted(3000));
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return QFileInfo::exists(programEnd) &&
-                       QFileInfo::exists(m_dir.filePath("logger-tty"));
-            },
-            3000));
+        ASSERT_TRUE(m_socat.waitForStarted(HangMs));
+        ASSERT_TRUE(waitFor([&] {
+            return QFileInfo::exists(programEnd) && QFileInfo::exists(m_dir.filePath("logger-tty"));
+        }));
         Registry reg(RegistryRoot::LocalMachine);
         ASSERT_TRUE(reg.openKey(SerialDeviceMap::MapKey, true));
         reg.writeString("\\Device\\USBSER000", "COM7");
@@ -58,7 +59,7 @@ protected:
         for (QProcess* p : {&m_logger, &m_socat}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(2000);
+                p->waitForFinished(HangMs);
             }
         }
     }
@@ -77,8 +78,20 @@ protected:
         m_logger.start("python3",
                        {QString(CORVANTA_SOURCE_DIR) + "/tests/golf/logger_sim.py",
                         m_dir.filePath("logger-tty"), mode, QString::fromStdString(image)});
-        ASSERT_TRUE(m_logger.waitForStarted(3000));
-        QTest::qWait(200); // the simulator sets its end raw before the program speaks
+        ASSERT_TRUE(m_logger.waitForStarted(HangMs));
+        // The simulator sets its end raw before the program speaks.
+        ASSERT_TRUE(loggerSaid("ready"));
+    }
+    // Waits for the simulator to report a step on its output; false when it ended first.
+    bool loggerSaid(const QByteArray& line)
+    {
+        const QDeadlineTimer deadline(HangMs);
+        while (!m_logger.canReadLine()) {
+            if (m_logger.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            QTest::qWait(5); // the port writes from the event loop
+        }
+        return m_logger.readLine().trimmed() == line;
     }
 
     QTemporaryDir m_dir;
@@ -92,7 +105,9 @@ TEST_P(SerialTransferTest, LoggerReceivesEveryByte) {
     const std::string image = buildImage();
     startLogger(GetParam(), image);
     QtSerialLink link;
-    GolfTransfer transfer(&link, TransferClock{1000, 5000, 0, 1});
+    // The line paces the sending; the answer and silence times are long enough that only a
+    // logger that hangs runs into them, however busy the machine.
+    GolfTransfer transfer(&link, TransferClock{HangMs, HangMs, 0, 1});
     QSignalSpy completed(&transfer, &GolfTransfer::completed);
     QSignalSpy progress(&transfer, &GolfTransfer::progress);
 
@@ -100,10 +115,14 @@ TEST_P(SerialTransferTest, LoggerReceivesEveryByte) {
     ASSERT_EQ(port, 7);
     ASSERT_TRUE(
         transfer.start(QString::fromStdString(portName(port)), QString::fromStdString(image)));
-    ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }, 20000));
+    ASSERT_TRUE(
+        waitFor([&] { return completed.size() == 1 || m_logger.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(completed.size(), 1) << "the logger ended first";
+    m_logger.closeWriteChannel(); // the reply has been read: the simulator may go
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(progress.last(), (QList<QVariant>{qint64(33024), qint64(33024)}));
-    ASSERT_TRUE(m_logger.waitForFinished(5000));
+    ASSERT_TRUE(m_logger.waitForFinished(HangMs));
+    EXPECT_EQ(m_logger.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_logger.exitCode(), 0);
 }
 
@@ -115,16 +134,21 @@ TEST_F(SilentLoggerTest, PortClosesOnTheSixteenthTick) {
     const std::string image = buildImage();
     startLogger("silent", image);
     QtSerialLink link;
-    const int tickMs = 25;
-    GolfTransfer transfer(&link, TransferClock{tickMs, 5000, 0, 1});
-    QElapsedTimer t;
-    t.start();
+    ManualClock clock;
+    TransferClock times;
+    times.timers = &clock;
+    GolfTransfer transfer(&link, times);
+    QSignalSpy stopped(&transfer, &GolfTransfer::stoppedUnanswered);
     ASSERT_TRUE(transfer.start("COM7", QString::fromStdString(image)));
+    ASSERT_TRUE(loggerSaid("heard $4"));
+    clock.advance(16 * times.tickMs - 1);
     EXPECT_TRUE(link.isOpen());
-    ASSERT_TRUE(waitFor([&] { return !link.isOpen(); }, 3000));
-    EXPECT_GE(t.elapsed(), 16 * tickMs - 5);
+    EXPECT_EQ(stopped.size(), 0);
+    clock.advance(1);
+    EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(transfer.TransferTicks, 15);
-    EXPECT_EQ(m_logger.state(), QProcess::Running); // it saw "$4" and is still waiting
+    EXPECT_EQ(stopped.size(), 1);
+    EXPECT_EQ(m_logger.state(), QProcess::Running); // still waiting for the image
 }
 
 int main(int argc, char** argv) {

@@ -5,7 +5,10 @@ every byte of the image it receives against the expected file.
 usage: logger_sim.py PTY MODE EXPECTED_IMAGE
 MODE: "normal" one reply per write; "split" replies cut across writes and two replies in one;
 "silent" never answers.
-Exit 0 when the exchange went as expected."""
+Reports on its output "ready" once it listens and, when silent, "heard $4" once it has read the
+first command; after the last reply it waits for a line on its input (or its end). Exit 0 when
+the exchange went as expected. Its waits end on what they wait for; their limit is there only to
+end a hang."""
 import os
 import select
 import sys
@@ -22,8 +25,9 @@ def main():
     # TCSANOW: the default would flush bytes already waiting.
     tty.setraw(fd, termios.TCSANOW)
     buf = bytearray()
+    print("ready", flush=True)
 
-    def fill(timeout=10.0):
+    def fill(timeout=600.0):
         ready, _, _ = select.select([fd], [], [], timeout)
         if not ready:
             sys.exit("logger: timed out, have %r" % bytes(buf[:40]))
@@ -45,8 +49,9 @@ def main():
 
     expect_line(b"$4\r\n")
     if mode == "silent":
-        time.sleep(30)
-        return 0
+        print("heard $4", flush=True)
+        while True:  # until the test ends it
+            time.sleep(60)
     if mode == "split":
         send(b"$O", b"K!\r\n$FIN", b"ISH\r\n")
     else:
@@ -65,7 +70,9 @@ def main():
         send(b"$FIN", b"ISH\r", b"\n")
     else:
         send(b"$FINISH\r\n")
-    time.sleep(0.2)
+    # Closing this end could take the reply with it before the program has read it: the test
+    # says when it has (or closes the input).
+    sys.stdin.readline()
     return 0
 
 

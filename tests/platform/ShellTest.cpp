@@ -58,6 +58,18 @@ TEST_F(SingleInstanceTest, LockOfADeadProcessIsTakenOver)
     EXPECT_TRUE(SingleInstance("/usr/bin/corvanta").isFirstInstance());
 }
 
+TEST_F(SingleInstanceTest, LockHeldHereIsKeptWhateverHostItNames)
+{
+    // A copy that started before the machine was renamed still runs and holds its lock.
+    SingleInstance running("/usr/bin/corvanta");
+    ASSERT_TRUE(running.isFirstInstance());
+    QFile lock(m_runtime.path() + "/PREVINST:corvanta");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(QByteArray::number(::getpid()) + "\ncorvanta\nold-name-of-this-machine\n");
+    lock.close();
+    EXPECT_FALSE(SingleInstance("/usr/bin/corvanta").isFirstInstance());
+}
+
 TEST_F(SingleInstanceTest, LeftOverLockFilesNeverBlockAStart)
 {
     // Whatever a lock file says, only a living holder counts: a crash leaves any of these.
@@ -67,6 +79,10 @@ TEST_F(SingleInstanceTest, LeftOverLockFilesNeverBlockAStart)
         "1\n\n" + QSysInfo::machineHostName().toUtf8() +
             "\n", // a living process id, not holding it
         "999999999\ncorvanta\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+        // Written before the machine was renamed; the process ids may be alive under the new
+        // name, but none of them holds the lock.
+        "1\ncorvanta\nold-name-of-this-machine\n",
+        QByteArray::number(::getpid()) + "\ncorvanta\nold-name-of-this-machine\n",
     };
     for (const QByteArray& content : contents) {
         QFile lock(m_runtime.path() + "/PREVINST:corvanta");

@@ -6,6 +6,7 @@
 #include "StoreTestUtil.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -369,11 +370,18 @@ TEST(PhotoMatchingShutdown, TheDataModuleStopsItsRunBeforeItGoes)
     const std::string file = dir.file("p.jpg");
     makeJpeg(file, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 10:00:00"});
     photos.files.assign(50, file);
-    photos.onLoad = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    // The first photograph is held until the data module is on its way out, so the run is still
+    // going however the threads are scheduled.
+    std::atomic<int> loads{0};
+    TdmTervin* going = dm.get();
+    photos.onLoad = [&loads, going](int) {
+        if (loads++ == 0)
+            while (going->MappingRunning)
+                std::this_thread::yield();
+    };
     dm->Photos = &photos;
     dm->MappingRunning = true;
     ASSERT_TRUE(dm->JvThread1.execute());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     dm.reset(); // the worker still walks the table it is given
     EXPECT_LT(photos.loaded.size(), photos.files.size());
 }

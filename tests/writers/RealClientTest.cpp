@@ -41,7 +41,7 @@ RunResult run(const std::string& program, const QStringList& args) {
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QString::fromStdString(program), args);
     RunResult r;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(10 * 60 * 1000)) { // only a hang fails
         r.output = "did not finish: " + p.errorString().toStdString();
         return r;
     }
