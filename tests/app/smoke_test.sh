@@ -3,7 +3,7 @@
 # of its own, waits for its main window and checks that a screenshot of the screen is not blank.
 # A second run puts a translation file with long captions in the work folder, downloads the
 # demonstration track from an emulated logger (Enter, then Escape on the parameters dialog) and
-# takes a second screenshot, <screenshot>-translated.png, to look at: every caption whole beside
+# takes a second screenshot, <screenshot>-translated.png, to look at: every caption whole with
 # its glyph and whole date-times in the grid. Each run ends the program with SIGTERM, which it
 # takes as a close, and fails unless it then exits with status 0 (a sanitizer's report at exit is
 # an error). Waits end on what they wait for; their limits (minutes) only end a hang.
@@ -23,6 +23,30 @@ export CORVANTA_CONFIG_DIR="$scratch/config"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 unset QT_QPA_PLATFORM
 
+# Runs a command on a virtual X display of its own. Xvfb picks a free display itself and says
+# which once it accepts clients (-displayfd): choosing a number first and starting the server
+# after it, as xvfb-run -a does, races with a server of a run just ended that still holds it.
+with_display() {
+  local said="$scratch/display.$BASHPID"
+  rm -f "$said"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$said" 2>"$scratch/xvfb.log" &
+  local xvfb=$!
+  for _ in $(seq 1 6000); do
+    [ -s "$said" ] && break
+    kill -0 $xvfb 2>/dev/null || {
+      echo "smoke: Xvfb did not start" >&2
+      cat "$scratch/xvfb.log" >&2
+      return 1
+    }
+    sleep 0.1
+  done
+  local status=0
+  DISPLAY=":$(head -1 "$said")" "$@" || status=$?
+  kill $xvfb 2>/dev/null
+  wait $xvfb 2>/dev/null || true
+  return $status
+}
+
 # Runs the program in the work folder $1 and saves a screenshot as $2; with $3 = load it first
 # downloads the logger's track.
 run() {
@@ -30,7 +54,7 @@ run() {
   printf 'Driver\nPutter\n' > "$1/List.clubs" # else the golf window reports it missing
   rm -f "$2"
   # shellcheck disable=SC2016
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  with_display bash -c '
     cd "$1"
     "$2" & pid=$!
     trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
