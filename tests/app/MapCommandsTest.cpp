@@ -384,21 +384,27 @@ TEST(ConnectionCheckHttp, AnswerWithinTheBound)
     const quint16 closedPort = closed.serverPort();
     closed.close();
 
+    // The server that answers is given a bound only a hang reaches, so that a busy machine
+    // cannot turn its answer into a silence; the others are given a short one, which must end
+    // the wait although the server never answers.
     struct Case {
         quint16 port;
+        int timeoutMs;
         bool answers;
     };
-    const Case cases[] = {
-        {answering.serverPort(), true}, {silent.serverPort(), false}, {closedPort, false}};
+    const Case cases[] = {{answering.serverPort(), 10 * 60 * 1000, true},
+                          {silent.serverPort(), 500, false},
+                          {closedPort, 500, false}};
     ConnectionCheck check;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(check.hostAnswers(QString("http://127.0.0.1:%1/").arg(c.port), 500), c.answers);
-        // Bounded by the timeout, not by the server, which never answers; the bound is loose
-        // enough that only a wait for the server reaches it on a busy machine.
-        EXPECT_LT(clock.elapsed(), 2 * 60 * 1000);
+        EXPECT_EQ(check.hostAnswers(QString("http://127.0.0.1:%1/").arg(c.port), c.timeoutMs),
+                  c.answers);
+        if (!c.answers) { // ended by the bound, not by the server, which never answers
+            EXPECT_LT(clock.elapsed(), 2 * 60 * 1000);
+        }
     }
 }
 

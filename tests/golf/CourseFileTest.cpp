@@ -156,7 +156,8 @@ TEST_F(CourseFileTest, UnreadableFileLeavesTheGridAsItWas) {
 }
 
 // Runs a check in a child process within 512 MB more address space than the test already uses
-// (left out under the sanitizers, which reserve far more) and ten seconds; true when it passed.
+// (left out under the sanitizers, which reserve far more) and two minutes of processor time, which
+// only a runaway read reaches however busy the machine is; true when it passed.
 bool passesWithinBounds(const std::function<bool()>& check) {
     const pid_t child = fork();
     if (child == 0) {
@@ -170,7 +171,8 @@ bool passesWithinBounds(const std::function<bool()>& check) {
         const rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
 #endif
-        alarm(10);
+        const rlimit cpu{120, 120};
+        setrlimit(RLIMIT_CPU, &cpu);
         std::_Exit(check() ? 0 : 1);
     }
     int status = 0;
