@@ -18,6 +18,11 @@ if(CORVANTA_SANITIZE)
   add_compile_definitions(CORVANTA_SANITIZED)
   add_compile_options(${corvanta_sanitizer_flags})
   add_link_options(${corvanta_sanitizer_flags})
+  # The instrumentation makes GCC misread the standard library's own regex code as reading an
+  # unset value; the plain build keeps the warning for our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 if(CORVANTA_FUZZ)
