@@ -15,16 +15,15 @@ struct EntityTable {
     const char* entity[256] = {};
     unsigned char length[256] = {};
     constexpr EntityTable() {
-        entity['&'] = "&amp;";
-        length['&'] = 5;
-        entity['<'] = "&lt;";
-        length['<'] = 4;
-        entity['>'] = "&gt;";
-        length['>'] = 4;
-        entity['\''] = "&apos;";
-        length['\''] = 6;
-        entity['"'] = "&quot;";
-        length['"'] = 6;
+        set('&', "&amp;", 5);
+        set('<', "&lt;", 4);
+        set('>', "&gt;", 4);
+        set('\'', "&apos;", 6);
+        set('"', "&quot;", 6);
+    }
+    constexpr void set(unsigned char c, const char* text, unsigned char n) {
+        entity[c] = text;
+        length[c] = n;
     }
 };
 inline constexpr EntityTable kEntities;
