@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -96,11 +98,18 @@ void setText(Exiv2::ExifData& exif, const char* key, const std::string& text)
     exif[key].setValue(&value);
 }
 
-// How many APP1 segments of the file before its picture data hold an EXIF block.
-int exifSegmentCount(const std::string& bytes)
+// What the walk over the segments before the picture data finds: how many APP1 segments hold
+// an EXIF block, and where the picture data starts (its start-of-scan marker), npos when the
+// segments do not lead there.
+struct JpegHeader {
+    int exifSegments = 0;
+    size_t pictureStart = std::string::npos;
+};
+
+JpegHeader walkJpegHeader(const std::string& bytes)
 {
     auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    int count = 0;
+    JpegHeader header;
     size_t pos = 2; // after the start-of-image marker
     while (pos + 1 < bytes.size()) {
         if (byteAt(pos) != 0xFF)
@@ -110,7 +119,11 @@ int exifSegmentCount(const std::string& bytes)
             ++pos;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
+        if (marker == 0xDA) {
+            header.pictureStart = pos;
+            break;
+        }
+        if (marker == 0xD9)
             break;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             pos += 2;
@@ -120,10 +133,18 @@ int exifSegmentCount(const std::string& bytes)
             break;
         const size_t length = (size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3);
         if (marker == 0xE1 && length >= 8 && bytes.compare(pos + 4, 6, "Exif\0\0", 6) == 0)
-            ++count;
+            ++header.exifSegments;
         pos += 2 + length;
     }
-    return count;
+    return header;
+}
+
+// The picture data, from its start-of-scan marker to the end of the file; empty when the
+// segments do not lead there.
+std::string_view pictureData(const std::string& bytes)
+{
+    const size_t start = walkJpegHeader(bytes).pictureStart;
+    return start == std::string::npos ? std::string_view{} : std::string_view(bytes).substr(start);
 }
 
 // Every piece of metadata the library knows of the photograph, by name. Offsets may move when
@@ -177,7 +198,7 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     if (!hasExif)
         return {};
     // Readers disagree on which of several EXIF blocks counts: the GPS fields could be hidden.
-    if (exifSegmentCount(bytes) > 1)
+    if (walkJpegHeader(bytes).exifSegments > 1)
         throw FileCreateError(fileName, "It holds more than one EXIF block");
     Exiv2::DataValue version(Exiv2::unsignedByte);
     version.read("2 2 0 0");
@@ -205,6 +226,11 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     if (!lost.empty())
         throw FileCreateError(fileName, "Its metadata would lose " + lost +
                                             " with the GPS fields (the EXIF block is too large)");
+    // Segments the library does not know can make it misplace the picture data: a photograph
+    // whose picture would change is left as it is.
+    const std::string_view picture = pictureData(bytes);
+    if (!picture.empty() && pictureData(rewritten) != picture)
+        throw FileCreateError(fileName, "Its picture data would change with the GPS fields");
     return rewritten;
 }
 

@@ -231,6 +231,28 @@ TEST(ExifGps, SecondExifBlockNeverHidesTheWrite)
     }
 }
 
+TEST(ExifGps, PictureDataIsNeverMisplaced)
+{
+    // A reserved JPEG segment right after the first one leads the library to write the picture
+    // data inside that segment: the picture would be lost while the GPS fields read back.
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    std::string bytes = readFile(photo);
+    const size_t afterFirst = 4 + ((size_t{static_cast<unsigned char>(bytes[4])} << 8) |
+                                   static_cast<unsigned char>(bytes[5]));
+    bytes.insert(afterFirst, std::string("\xFF\xF2\x00\x9E", 4) + std::string(156, '\0'));
+    std::ofstream(photo, std::ios::binary) << bytes;
+
+    try {
+        writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
+        ADD_FAILURE() << "written although the picture data moved";
+    } catch (const FileCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(photo), bytes);
+}
+
 TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
 {
     // What another program may do to the photograph between our read and our rename.
