@@ -415,13 +415,11 @@ void TJvCsvDataSet::addCsvLine(std::string_view line, int lineNumber)
     CsvFieldStarts fields;
     SplitCsvLine(line, m_separator, EnquoteBackslash, fields);
     CsvRow row;
-    row.text = std::string(line.substr(0, kCsvRowCapacity));
+    row.text = std::string(line);
+    row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
     // A quote the line leaves open (the last line of a file, or a string given as a row) is
     // closed, so that the row written back is one line and the rows after it stay rows.
-    if (const int open = QuotesLeftOpen(line, EnquoteBackslash);
-        open && line.size() + static_cast<size_t>(open) <= kCsvRowCapacity)
-        row.text.append(static_cast<size_t>(open), '"');
-    row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
+    closeRowLine(row);
     row.lineNumber = lineNumber;
     m_rows.push_back(std::move(row));
 }

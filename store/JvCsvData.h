@@ -24,7 +24,8 @@ class TJvCsvStream;
 // A value given to or read from a field; date-times are doubles.
 using CsvValue = std::variant<std::string, int32_t, double, bool>;
 
-// One row: its line's first 2048 characters and where each field starts in the whole line.
+// One row: its whole line and where each field starts in it. The line is kept whole, up to the
+// line limit, so that a row written back keeps every character it was read with.
 struct CsvRow {
     std::string text;
     std::vector<uint16_t> starts{0}; // field i starts at starts[i]
@@ -211,6 +212,7 @@ private:
     std::optional<CsvValue> valueOf(CsvRow& row, const CsvColumn& column, bool fromStoredRow);
     std::string textFor(const CsvColumn& column, const std::optional<CsvValue>& value);
     void setRowItem(CsvRow& row, int index, std::string_view text) const;
+    void closeRowLine(CsvRow& row) const;
     [[noreturn]] void named(const std::string& message) const;
 
     std::string m_fileName;

@@ -281,9 +281,16 @@ void TJvCsvDataSet::setRowItem(CsvRow& row, int index, std::string_view text) co
     row.text.replace(b, e - std::min(b, e), text);
     for (size_t k = i + 1; k < row.starts.size(); ++k)
         row.starts[k] =
-            static_cast<uint16_t>(std::clamp<long>(row.starts[k] + delta, 0, kMaxCsvLine));
-    if (row.text.size() > kCsvRowCapacity)
-        row.text.resize(kCsvRowCapacity);
+            static_cast<uint16_t>(std::clamp<long>(row.starts[k] + delta, 0, UINT16_MAX));
+    closeRowLine(row);
+}
+
+void TJvCsvDataSet::closeRowLine(CsvRow& row) const
+{
+    const size_t kept = CloseCsvLine(row.text, EnquoteBackslash);
+    // Fields that started in the part cut away are gone.
+    while (row.starts.size() > 1 && row.starts.back() > kept)
+        row.starts.pop_back();
 }
 
 void TJvCsvDataSet::SetFieldData(std::string_view fieldName, const std::optional<CsvValue>& value)

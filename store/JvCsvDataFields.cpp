@@ -156,7 +156,7 @@ std::optional<CsvValue> TJvCsvDataSet::valueOf(CsvRow& row, const CsvColumn& col
                                   ? DequoteText(text, EnquoteBackslash)
                                   : text;
         return std::string(leftChars(
-            v, static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvRowCapacity)))));
+            v, static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvTextCapacity)))));
     }
     if (def.type == CsvFieldType::WideString) {
         // Always written in quotes: the first and last characters are dropped without a test.

@@ -29,7 +29,7 @@ void checkGrammar(std::string_view defs, char separator)
 }
 
 // Opens a file with its header as the definitions and saves it as copy; false when the open
-// fails or a row was cut.
+// fails.
 bool readAndSave(const std::string& file, char separator, bool extended, const std::string& copy,
                  std::string& seen)
 {
@@ -41,10 +41,7 @@ bool readAndSave(const std::string& file, char separator, bool extended, const s
     } catch (const std::runtime_error&) {
         return false;
     }
-    const auto values = snapshot(ds);
-    if (!values)
-        return false;
-    seen = *values;
+    seen = snapshot(ds);
     ds.SaveCsvToFile(copy);
     return true;
 }

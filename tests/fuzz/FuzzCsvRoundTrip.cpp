@@ -141,7 +141,7 @@ void apply(TJvCsvDataSet& ds, std::string_view record)
     }
 }
 
-std::optional<std::string> reread(const std::string& file, const Settings& s)
+std::string reread(const std::string& file, const Settings& s)
 {
     TJvCsvDataSet again;
     configure(again, s);
@@ -178,16 +178,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         apply(ds, record);
     apply(ds, "s"); // a record still pending is posted, or dropped when refused
     ds.Cancel();
-    const auto before = snapshot(ds);
-    if (!before)
-        return 0;
+    const std::string before = snapshot(ds);
     const std::string copy = scratchFile("copy.csv");
     ds.SaveCsvToFile(copy);
-    const auto after = reread(copy, settings);
+    const std::string after = reread(copy, settings);
     if (after != before) {
         for (const std::string& part :
-             {std::string("rows before writing:\n"), *before, std::string("\nread back:\n"),
-              after ? *after : std::string("(a row cut)")})
+             {std::string("rows before writing:\n"), before, std::string("\nread back:\n"), after})
             std::fwrite(part.data(), 1, part.size(), stderr);
     }
     check(after == before);

@@ -1009,3 +1009,128 @@ TEST(CsvDataSet, AnEmptyHeaderAppendedMapsTheDefinitionOrder)
     EXPECT_EQ(ds.Columns()[0].position, 0);
     EXPECT_EQ(ds.Columns()[1].position, 1);
 }
+
+namespace {
+
+// A line of the "A:%,B:$255,C:$10" layout of exactly `length` characters whose B field is filled
+// with x and, when quoted, enclosed in double quotes.
+std::string longLine(int id, size_t length, bool quoted)
+{
+    const std::string head = std::to_string(id) + (quoted ? ",\"" : ",");
+    const std::string tail = quoted ? "\",z" : ",z";
+    return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+}
+
+// A line whose quoted field, holding a separator and a line break, opens at character `at`.
+std::string quoteOpensAt(int id, size_t at)
+{
+    std::string line = std::to_string(id) + ",";
+    line += std::string(at - 1 - line.size(), 'x') + ",";
+    return line + "\"a,\r\nb\",z";
+}
+
+// A line whose quoted B field closes at character `at`.
+std::string quoteClosesAt(int id, size_t at)
+{
+    std::string line = std::to_string(id) + ",\"";
+    line += std::string(at - line.size(), 'x');
+    return line + "\",z";
+}
+
+} // namespace
+
+TEST(CsvDataSet, LongRowsWrittenBackKeepEveryCharacter)
+{
+    TempFolder dir;
+    std::vector<std::string> longRows;
+    int id = 1;
+    for (size_t length : {2047u, 2048u, 2049u, 10000u})
+        for (bool quoted : {false, true})
+            longRows.push_back(longLine(id++, length, quoted));
+    for (size_t at : {2046u, 2047u, 2048u}) {
+        longRows.push_back(quoteOpensAt(id++, at));
+        longRows.push_back(quoteClosesAt(id++, at));
+    }
+    struct Case {
+        const char* name;
+        bool header;
+        std::vector<std::string> rows; // the last one is edited
+    } cases[] = {
+        {"every length and quote position", true, longRows},
+        {"a quoted field cut inside its quotes",
+         false,
+         {"1,\"" + std::string(2100, 'x') + "\",z", "2,y,w", "3,q,r"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows = c.rows;
+        rows.push_back("99,y,w");
+        const auto fileOf = [&](const std::vector<std::string>& lines) {
+            std::string bytes = c.header ? "A,B,C\r\n" : "";
+            for (const std::string& line : lines)
+                bytes += line + "\r\n";
+            return bytes;
+        };
+        const Configure setup = [&](TJvCsvDataSet& d) { d.HasHeaderRow = c.header; };
+        auto ds = openOn(dir, fileOf(rows), "A:%,B:$255,C:$10", setup);
+        ASSERT_EQ(ds->CsvRecordCount(), static_cast<int>(rows.size()));
+        ds->Last();
+        ds->Edit();
+        ds->SetFieldData("C", CsvValue(std::string("v")));
+        ds->Post();
+        ds->Close();
+        rows.back() = "99,y,v";
+        EXPECT_EQ(readFile(dir.file("data.csv")), fileOf(rows));
+
+        auto again = openOn(dir, readFile(dir.file("data.csv")), "A:%,B:$255,C:$10", setup);
+        EXPECT_EQ(again->CsvRecordCount(), static_cast<int>(rows.size()));
+        again->SavesChanges = false;
+    }
+}
+
+TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
+{
+    TempFolder dir;
+    // The quoted C field runs to the line limit; an edit of B makes the line longer, so its end
+    // is cut inside C's quotes, after a backslash escape or not.
+    struct Case {
+        bool backslash;
+        std::string unit; // C is made of it; it reads as one character
+        size_t edited;    // characters written into B
+    } cases[] = {
+        {false, "x", 200},
+        {false, "x", 201},
+        {true, "\\\\", 200},
+        {true, "\\\\", 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.backslash) + " " + std::to_string(c.edited));
+        std::string first = "1,b,\"";
+        while (first.size() + c.unit.size() + 1 <= kMaxCsvLine)
+            first += c.unit;
+        first += "\"";
+        const Configure setup = [&](TJvCsvDataSet& d) {
+            d.HasHeaderRow = false;
+            d.EnquoteBackslash = c.backslash;
+        };
+        auto ds = openOn(dir, first + "\r\n2,y,w\r\n", "A:%,B:$255,C:$10", setup);
+        ds->First();
+        const std::string b(c.edited, 'q');
+        ds->Edit();
+        ds->SetFieldData("B", CsvValue(b));
+        ds->Post();
+        const std::string cText = textOf(*ds, "C");
+        EXPECT_EQ(cText, std::string(10, c.unit.back()));
+        ds->Close();
+
+        const std::string saved = readFile(dir.file("data.csv"));
+        EXPECT_LE(saved.find("\r\n"), kMaxCsvLine);
+        auto again = openOn(dir, saved, "A:%,B:$255,C:$10", setup);
+        ASSERT_EQ(again->CsvRecordCount(), 2);
+        again->First();
+        EXPECT_EQ(textOf(*again, "B"), b);
+        EXPECT_EQ(textOf(*again, "C"), cText);
+        again->Next();
+        EXPECT_EQ(textOf(*again, "C"), "w");
+    }
+}
