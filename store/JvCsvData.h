@@ -142,6 +142,7 @@ public:
     void Edit();   // the current row into the edit buffer
     void Insert(); // a new empty record, inserted at the cursor when posted
     void Append(); // a new empty record, added after the last row when posted
+    // Drops the record being edited or inserted; Changed is again what it was before.
     void Cancel();
     // Stores the record into the row that was put in edit, or inserts it.
     void PostRow();
@@ -239,6 +240,7 @@ private:
     CsvRow m_buffer;         // the record being edited or inserted
     int m_editRow = -1;      // the row put in edit
     bool m_modified = false; // a field of the buffer was written
+    bool m_changedBeforeEdit = false; // Changed when the edit or insert began; a cancel restores it
 };
 
 } // namespace corvanta

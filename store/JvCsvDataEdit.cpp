@@ -98,6 +98,7 @@ void TJvCsvDataSet::Edit()
     m_buffer = m_rows[static_cast<size_t>(m_cursor)];
     m_editRow = m_cursor;
     m_modified = false;
+    m_changedBeforeEdit = m_changed;
     m_state = CsvState::Edit;
 }
 
@@ -108,6 +109,7 @@ void TJvCsvDataSet::Insert()
     m_buffer = InitRow();
     m_appending = false;
     m_modified = false;
+    m_changedBeforeEdit = m_changed;
     m_state = CsvState::Insert;
 }
 
@@ -119,8 +121,11 @@ void TJvCsvDataSet::Append()
 
 void TJvCsvDataSet::Cancel()
 {
-    if (m_state == CsvState::Edit || m_state == CsvState::Insert)
+    if (m_state == CsvState::Edit || m_state == CsvState::Insert) {
         m_state = CsvState::Browse;
+        // Only the record's fields were written: the rows are as they were.
+        m_changed = m_changedBeforeEdit;
+    }
     m_modified = false;
 }
 

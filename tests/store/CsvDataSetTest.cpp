@@ -1134,3 +1134,65 @@ TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
         EXPECT_EQ(textOf(*again, "C"), "w");
     }
 }
+TEST(CsvDataSet, ACancelledEditWritesNothingBack)
+{
+    TempFolder dir;
+    const std::string file = "A,B\n1,x\n"; // a write-back would end its lines with CR LF
+    const auto setC = [](TJvCsvDataSet& d) { d.SetFieldData("B", CsvValue(std::string("c"))); };
+    struct Case {
+        const char* name;
+        std::function<void(TJvCsvDataSet&)> steps;
+        bool changed;
+    } cases[] = {
+        {"edit",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             setC(d);
+             d.Cancel();
+         },
+         false},
+        {"insert",
+         [&](TJvCsvDataSet& d) {
+             d.Insert();
+             setC(d);
+             d.Cancel();
+         },
+         false},
+        {"append, then delete drops it",
+         [&](TJvCsvDataSet& d) {
+             d.Append();
+             setC(d);
+             d.DeleteRow();
+         },
+         false},
+        {"an edit dropped by a move",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             d.Next();
+         },
+         false},
+        {"a post before the cancelled edit",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             setC(d);
+             d.Post();
+             d.Edit();
+             d.SetFieldData("B", CsvValue(std::string("d")));
+             d.Cancel();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("Backup"));
+        auto ds = openOn(dir, file, "A:%,B:$5", [](TJvCsvDataSet& d) { d.AutoBackupCount = 1; });
+        c.steps(*ds);
+        EXPECT_EQ(ds->Changed(), c.changed);
+        ds->Close();
+        EXPECT_EQ(readFile(dir.file("data.csv")), c.changed ? "A,B\r\n1,c\r\n" : file);
+        EXPECT_EQ(std::filesystem::exists(dir.file("Backup")), c.changed);
+    }
+}
