@@ -323,26 +323,32 @@ std::string TJvCsvDataSet::BuildHeaderRow() const
 
 void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
 {
-    if (m_headerText.empty())
+    mapHeader(m_columns, m_headerText, headerDefinedColumns);
+}
+
+void TJvCsvDataSet::mapHeader(std::vector<CsvColumn>& columns, std::string& headerText,
+                              bool headerDefinedColumns) const
+{
+    if (headerText.empty())
         return;
-    for (auto& c : m_columns)
+    for (auto& c : columns)
         c.position = -1;
     // A header that is itself the definitions holds column i as its field i, whatever the names:
     // matched by name, a repeated name or one cut at ";" would map a column twice and add one
     // at every write-back.
     if (!ValidateHeaderRow || headerDefinedColumns) {
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            m_columns[i].position = static_cast<int>(i);
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i].position = static_cast<int>(i);
         return;
     }
-    const std::vector<std::string_view> parts = SplitPlain(m_headerText, m_separator);
+    const std::vector<std::string_view> parts = SplitPlain(headerText, m_separator);
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string_view name = WithoutLineEnds(trimBlanks(parts[i]));
         name = name.substr(0, name.find(':'));
         if (name.empty())
             named("Error processing first line of CSV file");
         bool found = false;
-        for (auto& c : m_columns)
+        for (auto& c : columns)
             if (SameTextNoCase(c.def.name, name)) {
                 c.position = static_cast<int>(i);
                 found = true;
@@ -353,15 +359,15 @@ void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
                   " found in file, but not in field definitions");
     }
     int next = static_cast<int>(parts.size());
-    for (auto& c : m_columns) {
+    for (auto& c : columns) {
         if (c.position >= 0)
             continue;
         if (!HasHeaderRow)
             named("Field " + c.def.name + " not found in the data file");
         // A definition that the file lacks becomes a column added after the file's own.
         c.position = next++;
-        m_headerText += m_separator;
-        m_headerText += c.def.name;
+        headerText += m_separator;
+        headerText += c.def.name;
     }
 }
 
@@ -410,6 +416,11 @@ void TJvCsvDataSet::checkTrackLayout() const
 
 void TJvCsvDataSet::addCsvLine(std::string_view line, int lineNumber)
 {
+    m_rows.push_back(makeCsvRow(line, lineNumber));
+}
+
+CsvRow TJvCsvDataSet::makeCsvRow(std::string_view line, int lineNumber) const
+{
     if (line.size() > kMaxCsvLine)
         throwLineTooLong(line);
     CsvFieldStarts fields;
@@ -421,7 +432,7 @@ void TJvCsvDataSet::addCsvLine(std::string_view line, int lineNumber)
     // closed, so that the row written back is one line and the rows after it stay rows.
     closeRowLine(row);
     row.lineNumber = lineNumber;
-    m_rows.push_back(std::move(row));
+    return row;
 }
 
 TrackRecord TJvCsvDataSet::ParseLine(std::string_view line)

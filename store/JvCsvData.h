@@ -178,7 +178,8 @@ public:
     // The rows (and header) given stay for the next open with LoadsFromFile off, also when an
     // open fails; an open that reads a file replaces them.
     void StringsToRows(const std::vector<std::string>& list);
-    // A header that does not map leaves the data set as it was.
+    // A failure (a header that does not map, a line too long or with too many fields, a refused
+    // post of the record being edited) leaves the data set as it was.
     void AppendStringsToRows(const std::vector<std::string>& list);
     // The strings are read as the lines of a file: one may hold several lines, and a double quote
     // left open joins the next.
@@ -194,10 +195,15 @@ private:
     void readRows(TJvCsvStream& stream);
     void initFieldDefs();
     void processHeaderRow(bool headerDefinedColumns = false);
+    void mapHeader(std::vector<CsvColumn>& columns, std::string& headerText,
+                   bool headerDefinedColumns) const;
     void parseKeys();
     void ensureMapped();
+    CsvRow makeCsvRow(std::string_view line, int lineNumber) const;
     void addCsvLine(std::string_view line, int lineNumber);
-    void addLines(const std::vector<std::string>& lines); // from the second with a header row
+    // The rows of lines given as a list: from the second with a header row.
+    std::vector<CsvRow> makeRows(const std::vector<std::string>& lines) const;
+    void appendRows(std::vector<CsvRow> rows);
     void resetContent(bool keepGivenRows = false);
     void setActive(CsvState state);
     void checkTrackLayout() const;

@@ -1196,3 +1196,73 @@ TEST(CsvDataSet, ACancelledEditWritesNothingBack)
         EXPECT_EQ(std::filesystem::exists(dir.file("Backup")), c.changed);
     }
 }
+TEST(CsvDataSet, AFailedAppendOfStringsChangesNothing)
+{
+    TempFolder dir;
+    const std::string tooManyColumns(130, ',');
+    const std::string tooLong(kMaxCsvLine + 1, 'x');
+    struct Case {
+        const char* name;
+        bool header;
+        std::vector<std::string> list;
+        bool editing; // a field written but not posted when the call is made
+        std::string error;
+    } cases[] = {
+        {"too many columns after a header that maps",
+         true,
+         {"B,A", "y,2", tooManyColumns},
+         false,
+         "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"},
+        {"a line too long after a header that maps",
+         true,
+         {"B,A", "y,2", tooLong},
+         false,
+         "CSV string is too long: " + tooLong.substr(0, 40) + "..."},
+        {"too many columns while editing",
+         true,
+         {"B,A", "y,2", tooManyColumns},
+         true,
+         "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"},
+        {"a header that does not map while editing",
+         true,
+         {"A,X", "2,y"},
+         true,
+         "ProcessCsvHeaderRow: Field X found in file, but not in field definitions"},
+        {"too many columns without a header row",
+         false,
+         {"2,y", tooManyColumns},
+         false,
+         "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = openOn(dir, c.header ? "A,B\r\n1,x\r\n3,z\r\n" : "1,x\r\n3,z\r\n", "A:%,B:$5",
+                         [&](TJvCsvDataSet& d) {
+                             d.HasHeaderRow = c.header;
+                             d.SavesChanges = false;
+                         });
+        ds->SetRowNumber(0);
+        ds->Edit();
+        ds->SetFieldData("B", CsvValue(std::string("p")));
+        ds->Post(); // changed before the call
+        ds->SetRowNumber(1);
+        if (c.editing) {
+            ds->Edit();
+            ds->SetFieldData("B", CsvValue(std::string("e")));
+        }
+        const std::string message = messageOf([&] { ds->AppendStringsToRows(c.list); });
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        EXPECT_EQ(ds->HeaderRow(), "A,B");
+        EXPECT_EQ(ds->Columns()[0].position, 0);
+        EXPECT_EQ(ds->Columns()[1].position, 1);
+        EXPECT_EQ(rowsOf(*ds), "1,p 3,z");
+        EXPECT_EQ(ds->RowNumber(), 1);
+        EXPECT_TRUE(ds->Changed());
+        EXPECT_EQ(ds->State(), c.editing ? CsvState::Edit : CsvState::Browse);
+        EXPECT_EQ(textOf(*ds, "B"), c.editing ? "e" : "z");
+        ds->Cancel();
+        ds->First();
+        EXPECT_EQ(ds->ReadFieldValue("A"), std::optional<CsvValue>(int32_t{1}));
+        EXPECT_EQ(textOf(*ds, "B"), "p");
+    }
+}
