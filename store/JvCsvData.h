@@ -121,7 +121,8 @@ public:
     int FieldIndex(std::string_view name) const; // -1 when no field has that name
     // The current record's value of a field (the edit buffer while editing); nothing when null.
     std::optional<CsvValue> ReadFieldValue(std::string_view fieldName);
-    bool IsFieldPresent(std::string_view fieldName); // the text is not empty
+    // The text is not empty; for a type other than text, not an empty one in quotes either.
+    bool IsFieldPresent(std::string_view fieldName);
 
     // --- Cursor ---
     int RowNumber() const; // fails when closed

@@ -1266,3 +1266,34 @@ TEST(CsvDataSet, AFailedAppendOfStringsChangesNothing)
         EXPECT_EQ(textOf(*ds, "B"), "p");
     }
 }
+TEST(CsvDataSet, AQuotedEmptyTextIsNullForEveryTypeButText)
+{
+    TempFolder dir;
+    // Each type with a text that converts, in the row before the empty one.
+    const std::pair<const char*, const char*> types[] = {
+        {"%", "9"},          {"&", "9"},        {"!", "9"},        {"@", "2008/05/21 13:45:30"},
+        {"/", "2008/05/21"}, {"*", "13:45:30"}, {"#", "499602D2"}, {"-", "499602D2"},
+    };
+    for (const auto& [letter, converts] : types) {
+        for (const char* empty : {"\"\"", " \"\" "}) {
+            SCOPED_TRACE(std::string(letter) + " [" + empty + "]");
+            auto ds = openOn(dir, std::string(converts) + ",b\r\n" + empty + ",a\r\n",
+                             std::string("T:") + letter + ",V:$5",
+                             [](TJvCsvDataSet& d) { d.HasHeaderRow = false; });
+            ds->Last();
+            EXPECT_EQ(ds->ReadFieldValue("T"), std::nullopt);
+            EXPECT_FALSE(ds->IsFieldPresent("T"));
+            ds->First();
+            using V = std::vector<std::optional<CsvValue>>;
+            EXPECT_TRUE(ds->LocateRow("T", V{std::nullopt}));
+            EXPECT_EQ(ds->RowNumber(), 1);
+            ds->First();
+            EXPECT_FALSE(ds->LocateRow("T", V{CsvValue(0.0)})); // midnight, false, 1899-12-30
+        }
+    }
+    // A quoted empty text field stays an empty text.
+    auto text =
+        openOn(dir, "\"\",a\r\n", "T:$5,V:$5", [](TJvCsvDataSet& d) { d.HasHeaderRow = false; });
+    text->First();
+    EXPECT_EQ(textOf(*text, "T"), "");
+}
