@@ -291,7 +291,15 @@ void TJvCsvDataSet::initFieldDefs()
     // A header line taken as the definitions is split as its columns are mapped: at the
     // separator only, so that the header written back reads as the same columns.
     const bool splitLikeHeader = m_defsFromHeader && !ExtendedHeaderInfo;
-    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, splitLikeHeader))
+    const CsvDefsSource source = !m_defsFromHeader ? CsvDefsSource::Given
+                                 : splitLikeHeader ? CsvDefsSource::HeaderLine
+                                                   : CsvDefsSource::ExtendedHeaderLine;
+    // Given definitions written as an extended header are that line: a line break within them
+    // would make the rest a row.
+    if (source == CsvDefsSource::Given && ExtendedHeaderInfo && HasHeaderRow &&
+        WithoutLineEnds(defs).find_first_of("\r\n") != std::string_view::npos)
+        named("Unexpected error parsing CSV Field Definitions");
+    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, source))
         m_columns.push_back({std::move(def), false, -1});
 
     if (HasHeaderRow && !m_headerLine.empty() && !ExtendedHeaderInfo) {

@@ -1297,3 +1297,31 @@ TEST(CsvDataSet, AQuotedEmptyTextIsNullForEveryTypeButText)
     text->First();
     EXPECT_EQ(textOf(*text, "T"), "");
 }
+TEST(CsvDataSet, DefinitionsThatWouldBreakTheHeaderLineAreRefused)
+{
+    TempFolder dir;
+    struct Case {
+        const char* defs;
+        bool extended;
+    } cases[] = {
+        {"A:%,B\r\nC:$10", false}, {"A:%,B\r\nC:$10", true}, {"A:%,B\nC", false},
+        {"A:%,B\r", false},        {"A:%\r\nX,B:$5", true}, // the extended header is the definition
+                                                            // string itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.defs) + (c.extended ? " extended" : ""));
+        TJvCsvDataSet ds;
+        ds.SetCsvFieldDef(c.defs);
+        ds.ExtendedHeaderInfo = c.extended;
+        const std::string file = dir.write("data.csv", "");
+        EXPECT_EQ(messageOf([&] { ds.OpenCsvFile(file); }),
+                  file + ": Unexpected error parsing CSV Field Definitions");
+        EXPECT_FALSE(ds.Active());
+    }
+    // Without a header line to write, a line break after the type letter is only part of the
+    // length text.
+    TJvCsvDataSet plain;
+    plain.SetCsvFieldDef("A:%\r\nX,B:$5");
+    plain.OpenCsvFile(dir.write("data.csv", "A,B\r\n1,x\r\n"));
+    EXPECT_EQ(plain.CsvRecordCount(), 1);
+}
