@@ -49,10 +49,12 @@ std::vector<std::string_view> SplitPlain(std::string_view text, char separator)
 }
 
 std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char separator,
-                                                  const std::string& fileName, bool separatorOnly)
+                                                  const std::string& fileName, CsvDefsSource source)
 {
     const char splitAt =
-        separatorOnly || defs.find(separator) != std::string_view::npos ? separator : ',';
+        source == CsvDefsSource::HeaderLine || defs.find(separator) != std::string_view::npos
+            ? separator
+            : ',';
     const std::vector<std::string_view> items = SplitPlain(defs, splitAt);
     if (items.size() > static_cast<size_t>(kMaxCsvColumns))
         throwTooManyColumns();
@@ -84,7 +86,8 @@ std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char se
                 length = lengthOf(rest.substr(1));
             }
         }
-        if (def.name.empty())
+        if (def.name.empty() ||
+            (source == CsvDefsSource::Given && def.name.find_first_of("\r\n") != std::string::npos))
             throwNamedCsvError(fileName, "Unexpected error parsing CSV Field Definitions");
         def.letter = info->letter;
         def.type = info->type;

@@ -24,13 +24,25 @@ struct CsvFieldDefinition {
 constexpr int kCsvRecordCapacity = 2048;
 constexpr int kCsvDefaultTextLength = 80;
 
-// Reads a definition string, split at separator when it holds one (or separatorOnly), else at
-// ",". Throws the named data set errors (fileName in front) for an unknown type letter or an
-// empty name, ERangeError for more than 120 items, and a plain std::runtime_error when the record
-// sizes pass 2048.
+// Where a definition string comes from.
+enum class CsvDefsSource {
+    // Given by the program. Its names are written into the header line, so a name holding a
+    // line break, which would end that line, is refused.
+    Given,
+    // A file's header line, whose part i is column i: split at the separator only. It is written
+    // back as the line it was, so its names may hold the line breaks it held in quotes.
+    HeaderLine,
+    // A file's header line that is itself a definition string, written back as it was.
+    ExtendedHeaderLine,
+};
+
+// Reads a definition string, split at separator when it holds one (always for a header line),
+// else at ",". Throws the named data set errors (fileName in front) for an unknown type letter or
+// an empty or refused name, ERangeError for more than 120 items, and a plain std::runtime_error
+// when the record sizes pass 2048.
 std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char separator,
                                                   const std::string& fileName,
-                                                  bool separatorOnly = false);
+                                                  CsvDefsSource source = CsvDefsSource::Given);
 
 int CsvRecordSize(const std::vector<CsvFieldDefinition>& defs);
 

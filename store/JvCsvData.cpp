@@ -291,7 +291,15 @@ void TJvCsvDataSet::initFieldDefs()
     // A header line taken as the definitions is split as its columns are mapped: at the
     // separator only, so that the header written back reads as the same columns.
     const bool splitLikeHeader = m_defsFromHeader && !ExtendedHeaderInfo;
-    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, splitLikeHeader))
+    const CsvDefsSource source = !m_defsFromHeader ? CsvDefsSource::Given
+                                 : splitLikeHeader ? CsvDefsSource::HeaderLine
+                                                   : CsvDefsSource::ExtendedHeaderLine;
+    // Given definitions written as an extended header are that line: a line break within them
+    // would make the rest a row.
+    if (source == CsvDefsSource::Given && ExtendedHeaderInfo && HasHeaderRow &&
+        WithoutLineEnds(defs).find_first_of("\r\n") != std::string_view::npos)
+        named("Unexpected error parsing CSV Field Definitions");
+    for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, source))
         m_columns.push_back({std::move(def), false, -1});
 
     if (HasHeaderRow && !m_headerLine.empty() && !ExtendedHeaderInfo) {
@@ -323,26 +331,32 @@ std::string TJvCsvDataSet::BuildHeaderRow() const
 
 void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
 {
-    if (m_headerText.empty())
+    mapHeader(m_columns, m_headerText, headerDefinedColumns);
+}
+
+void TJvCsvDataSet::mapHeader(std::vector<CsvColumn>& columns, std::string& headerText,
+                              bool headerDefinedColumns) const
+{
+    if (headerText.empty())
         return;
-    for (auto& c : m_columns)
+    for (auto& c : columns)
         c.position = -1;
     // A header that is itself the definitions holds column i as its field i, whatever the names:
     // matched by name, a repeated name or one cut at ";" would map a column twice and add one
     // at every write-back.
     if (!ValidateHeaderRow || headerDefinedColumns) {
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            m_columns[i].position = static_cast<int>(i);
+        for (size_t i = 0; i < columns.size(); ++i)
+            columns[i].position = static_cast<int>(i);
         return;
     }
-    const std::vector<std::string_view> parts = SplitPlain(m_headerText, m_separator);
+    const std::vector<std::string_view> parts = SplitPlain(headerText, m_separator);
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string_view name = WithoutLineEnds(trimBlanks(parts[i]));
         name = name.substr(0, name.find(':'));
         if (name.empty())
             named("Error processing first line of CSV file");
         bool found = false;
-        for (auto& c : m_columns)
+        for (auto& c : columns)
             if (SameTextNoCase(c.def.name, name)) {
                 c.position = static_cast<int>(i);
                 found = true;
@@ -353,15 +367,15 @@ void TJvCsvDataSet::processHeaderRow(bool headerDefinedColumns)
                   " found in file, but not in field definitions");
     }
     int next = static_cast<int>(parts.size());
-    for (auto& c : m_columns) {
+    for (auto& c : columns) {
         if (c.position >= 0)
             continue;
         if (!HasHeaderRow)
             named("Field " + c.def.name + " not found in the data file");
         // A definition that the file lacks becomes a column added after the file's own.
         c.position = next++;
-        m_headerText += m_separator;
-        m_headerText += c.def.name;
+        headerText += m_separator;
+        headerText += c.def.name;
     }
 }
 
@@ -410,20 +424,23 @@ void TJvCsvDataSet::checkTrackLayout() const
 
 void TJvCsvDataSet::addCsvLine(std::string_view line, int lineNumber)
 {
+    m_rows.push_back(makeCsvRow(line, lineNumber));
+}
+
+CsvRow TJvCsvDataSet::makeCsvRow(std::string_view line, int lineNumber) const
+{
     if (line.size() > kMaxCsvLine)
         throwLineTooLong(line);
     CsvFieldStarts fields;
     SplitCsvLine(line, m_separator, EnquoteBackslash, fields);
     CsvRow row;
-    row.text = std::string(line.substr(0, kCsvRowCapacity));
+    row.text = std::string(line);
+    row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
     // A quote the line leaves open (the last line of a file, or a string given as a row) is
     // closed, so that the row written back is one line and the rows after it stay rows.
-    if (const int open = QuotesLeftOpen(line, EnquoteBackslash);
-        open && line.size() + static_cast<size_t>(open) <= kCsvRowCapacity)
-        row.text.append(static_cast<size_t>(open), '"');
-    row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
+    closeRowLine(row);
     row.lineNumber = lineNumber;
-    m_rows.push_back(std::move(row));
+    return row;
 }
 
 TrackRecord TJvCsvDataSet::ParseLine(std::string_view line)

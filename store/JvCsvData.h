@@ -24,7 +24,8 @@ class TJvCsvStream;
 // A value given to or read from a field; date-times are doubles.
 using CsvValue = std::variant<std::string, int32_t, double, bool>;
 
-// One row: its line's first 2048 characters and where each field starts in the whole line.
+// One row: its whole line and where each field starts in it. The line is kept whole, up to the
+// line limit, so that a row written back keeps every character it was read with.
 struct CsvRow {
     std::string text;
     std::vector<uint16_t> starts{0}; // field i starts at starts[i]
@@ -120,7 +121,8 @@ public:
     int FieldIndex(std::string_view name) const; // -1 when no field has that name
     // The current record's value of a field (the edit buffer while editing); nothing when null.
     std::optional<CsvValue> ReadFieldValue(std::string_view fieldName);
-    bool IsFieldPresent(std::string_view fieldName); // the text is not empty
+    // The text is not empty; for a type other than text, not an empty one in quotes either.
+    bool IsFieldPresent(std::string_view fieldName);
 
     // --- Cursor ---
     int RowNumber() const; // fails when closed
@@ -141,6 +143,7 @@ public:
     void Edit();   // the current row into the edit buffer
     void Insert(); // a new empty record, inserted at the cursor when posted
     void Append(); // a new empty record, added after the last row when posted
+    // Drops the record being edited or inserted; Changed is again what it was before.
     void Cancel();
     // Stores the record into the row that was put in edit, or inserts it.
     void PostRow();
@@ -176,7 +179,8 @@ public:
     // The rows (and header) given stay for the next open with LoadsFromFile off, also when an
     // open fails; an open that reads a file replaces them.
     void StringsToRows(const std::vector<std::string>& list);
-    // A header that does not map leaves the data set as it was.
+    // A failure (a header that does not map, a line too long or with too many fields, a refused
+    // post of the record being edited) leaves the data set as it was.
     void AppendStringsToRows(const std::vector<std::string>& list);
     // The strings are read as the lines of a file: one may hold several lines, and a double quote
     // left open joins the next.
@@ -192,10 +196,15 @@ private:
     void readRows(TJvCsvStream& stream);
     void initFieldDefs();
     void processHeaderRow(bool headerDefinedColumns = false);
+    void mapHeader(std::vector<CsvColumn>& columns, std::string& headerText,
+                   bool headerDefinedColumns) const;
     void parseKeys();
     void ensureMapped();
+    CsvRow makeCsvRow(std::string_view line, int lineNumber) const;
     void addCsvLine(std::string_view line, int lineNumber);
-    void addLines(const std::vector<std::string>& lines); // from the second with a header row
+    // The rows of lines given as a list: from the second with a header row.
+    std::vector<CsvRow> makeRows(const std::vector<std::string>& lines) const;
+    void appendRows(std::vector<CsvRow> rows);
     void resetContent(bool keepGivenRows = false);
     void setActive(CsvState state);
     void checkTrackLayout() const;
@@ -211,6 +220,7 @@ private:
     std::optional<CsvValue> valueOf(CsvRow& row, const CsvColumn& column, bool fromStoredRow);
     std::string textFor(const CsvColumn& column, const std::optional<CsvValue>& value);
     void setRowItem(CsvRow& row, int index, std::string_view text) const;
+    void closeRowLine(CsvRow& row) const;
     [[noreturn]] void named(const std::string& message) const;
 
     std::string m_fileName;
@@ -237,6 +247,7 @@ private:
     CsvRow m_buffer;         // the record being edited or inserted
     int m_editRow = -1;      // the row put in edit
     bool m_modified = false; // a field of the buffer was written
+    bool m_changedBeforeEdit = false; // Changed when the edit or insert began; a cancel restores it
 };
 
 } // namespace corvanta

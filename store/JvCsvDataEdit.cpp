@@ -98,6 +98,7 @@ void TJvCsvDataSet::Edit()
     m_buffer = m_rows[static_cast<size_t>(m_cursor)];
     m_editRow = m_cursor;
     m_modified = false;
+    m_changedBeforeEdit = m_changed;
     m_state = CsvState::Edit;
 }
 
@@ -108,6 +109,7 @@ void TJvCsvDataSet::Insert()
     m_buffer = InitRow();
     m_appending = false;
     m_modified = false;
+    m_changedBeforeEdit = m_changed;
     m_state = CsvState::Insert;
 }
 
@@ -119,8 +121,11 @@ void TJvCsvDataSet::Append()
 
 void TJvCsvDataSet::Cancel()
 {
-    if (m_state == CsvState::Edit || m_state == CsvState::Insert)
+    if (m_state == CsvState::Edit || m_state == CsvState::Insert) {
         m_state = CsvState::Browse;
+        // Only the record's fields were written: the rows are as they were.
+        m_changed = m_changedBeforeEdit;
+    }
     m_modified = false;
 }
 
@@ -281,9 +286,16 @@ void TJvCsvDataSet::setRowItem(CsvRow& row, int index, std::string_view text) co
     row.text.replace(b, e - std::min(b, e), text);
     for (size_t k = i + 1; k < row.starts.size(); ++k)
         row.starts[k] =
-            static_cast<uint16_t>(std::clamp<long>(row.starts[k] + delta, 0, kMaxCsvLine));
-    if (row.text.size() > kCsvRowCapacity)
-        row.text.resize(kCsvRowCapacity);
+            static_cast<uint16_t>(std::clamp<long>(row.starts[k] + delta, 0, UINT16_MAX));
+    closeRowLine(row);
+}
+
+void TJvCsvDataSet::closeRowLine(CsvRow& row) const
+{
+    const size_t kept = CloseCsvLine(row.text, EnquoteBackslash);
+    // Fields that started in the part cut away are gone.
+    while (row.starts.size() > 1 && row.starts.back() > kept)
+        row.starts.pop_back();
 }
 
 void TJvCsvDataSet::SetFieldData(std::string_view fieldName, const std::optional<CsvValue>& value)

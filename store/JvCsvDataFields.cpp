@@ -11,6 +11,17 @@ std::string withoutEnclosingQuotes(const std::string& text)
                : text;
 }
 
+// A text that is empty, or empty within double quotes: no value of a type other than text.
+bool holdsNoValue(std::string_view text)
+{
+    return text.empty() || text == "\"\"";
+}
+
+bool isTextType(const CsvFieldDefinition& def)
+{
+    return def.type == CsvFieldType::String || def.type == CsvFieldType::WideString;
+}
+
 } // namespace
 
 int TJvCsvDataSet::RowNumber() const
@@ -156,7 +167,7 @@ std::optional<CsvValue> TJvCsvDataSet::valueOf(CsvRow& row, const CsvColumn& col
                                   ? DequoteText(text, EnquoteBackslash)
                                   : text;
         return std::string(leftChars(
-            v, static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvRowCapacity)))));
+            v, static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvTextCapacity)))));
     }
     if (def.type == CsvFieldType::WideString) {
         // Always written in quotes: the first and last characters are dropped without a test.
@@ -165,7 +176,7 @@ std::optional<CsvValue> TJvCsvDataSet::valueOf(CsvRow& row, const CsvColumn& col
             DequoteText("\"" + quoted.substr(1, quoted.size() - 2) + "\"", EnquoteBackslash);
         return std::string(leftChars(inner, static_cast<size_t>(def.size)));
     }
-    if (text.empty())
+    if (holdsNoValue(text))
         return std::nullopt;
     if (def.kind == CsvColumnKind::DateTimeText || def.kind == CsvColumnKind::DateText ||
         def.kind == CsvColumnKind::TimeText)
@@ -227,7 +238,8 @@ bool TJvCsvDataSet::IsFieldPresent(std::string_view fieldName)
     ensureMapped();
     if (column.position < 0)
         named("Physical location of CSV field " + column.def.name + " unknown");
-    return !fieldText(*row, column.position).empty();
+    const std::string text = fieldText(*row, column.position);
+    return isTextType(column.def) ? !text.empty() : !holdsNoValue(text);
 }
 
 std::string TJvCsvDataSet::RowText(int row) const

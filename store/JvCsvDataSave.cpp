@@ -144,52 +144,65 @@ void TJvCsvDataSet::StringsToRows(const std::vector<std::string>& list)
     Close();
     m_rows.clear();
     const std::vector<std::string> lines = listLines(list, EnquoteBackslash);
+    std::vector<CsvRow> rows = makeRows(lines);
     if (HasHeaderRow && !lines.empty())
         m_headerLine = lines[0];
-    addLines(lines);
+    appendRows(std::move(rows));
 }
 
 void TJvCsvDataSet::AppendStringsToRows(const std::vector<std::string>& list)
 {
+    // Whatever can fail is done before anything changes: the lines become rows, a new header is
+    // mapped on a copy of the columns, and the record being edited is posted under the old
+    // mapping.
+    const std::vector<std::string> lines = listLines(list, EnquoteBackslash);
+    std::vector<CsvRow> rows = makeRows(lines);
+    const bool header = HasHeaderRow && !lines.empty();
+    std::vector<CsvColumn> columns = m_columns;
+    std::string headerText = m_headerText;
+    if (header && Active() && !ExtendedHeaderInfo) {
+        // Mapped at once. An empty header maps the columns in definition order, as it does at
+        // an open.
+        headerText = lines[0].empty() ? BuildHeaderRow() : lines[0];
+        mapHeader(columns, headerText, false);
+    } else if (header) {
+        headerText.clear(); // mapped again from the new header
+    }
     if (Active())
         leaveEditing();
-    const std::vector<std::string> lines = listLines(list, EnquoteBackslash);
-    if (HasHeaderRow && !lines.empty()) {
-        if (Active() && !ExtendedHeaderInfo) {
-            // Mapped at once; a header that does not map leaves the old mapping in place. An
-            // empty one maps the columns in definition order, as it does at an open.
-            const std::vector<CsvColumn> columns = m_columns;
-            const std::string headerText = m_headerText;
-            m_headerText = lines[0].empty() ? BuildHeaderRow() : lines[0];
-            try {
-                processHeaderRow();
-            } catch (...) {
-                m_columns = columns;
-                m_headerText = headerText;
-                throw;
-            }
-        } else {
-            m_headerText.clear(); // mapped again from the new header
-        }
+    m_columns = std::move(columns);
+    m_headerText = std::move(headerText);
+    if (header)
         m_headerLine = lines[0];
-    }
-    addLines(lines);
+    appendRows(std::move(rows));
     if (Active())
         Last();
 }
 
 void TJvCsvDataSet::AddLinesAsRows(const std::vector<std::string>& list)
 {
-    addLines(listLines(list, EnquoteBackslash));
-}
-
-void TJvCsvDataSet::addLines(const std::vector<std::string>& lines)
-{
-    for (size_t i = HasHeaderRow ? 1 : 0; i < lines.size(); ++i)
-        if (!lines[i].empty())
-            addCsvLine(lines[i], static_cast<int>(i));
+    appendRows(makeRows(listLines(list, EnquoteBackslash)));
     if (Active())
         First();
+}
+
+std::vector<CsvRow> TJvCsvDataSet::makeRows(const std::vector<std::string>& lines) const
+{
+    std::vector<CsvRow> rows;
+    rows.reserve(lines.size());
+    for (size_t i = HasHeaderRow ? 1 : 0; i < lines.size(); ++i)
+        if (!lines[i].empty())
+            rows.push_back(makeCsvRow(lines[i], static_cast<int>(i)));
+    return rows;
+}
+
+void TJvCsvDataSet::appendRows(std::vector<CsvRow> rows)
+{
+    if (m_rows.empty())
+        m_rows = std::move(rows);
+    else
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
 }
 
 } // namespace corvanta

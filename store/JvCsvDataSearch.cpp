@@ -178,7 +178,7 @@ bool TJvCsvDataSet::LocateRow(std::string_view fieldNames,
             }
             // A text no longer in bytes than the field's size is within it in characters too.
             const auto limit =
-                static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvRowCapacity)));
+                static_cast<size_t>(std::min(def.size, static_cast<int>(kCsvTextCapacity)));
             return textMatches(t.size() > limit ? leftChars(t, limit) : t, w.text);
         }
         const auto v = valueOf(row, *w.column, true);

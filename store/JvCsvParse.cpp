@@ -235,6 +235,18 @@ int QuotesLeftOpen(std::string_view line, bool backslash)
     return !inQuotes ? 0 : escaped ? 2 : 1;
 }
 
+size_t CloseCsvLine(std::string& text, bool backslash)
+{
+    int open = QuotesLeftOpen(text, backslash);
+    while (text.size() + static_cast<size_t>(open) > kMaxCsvLine) {
+        text.resize(std::min(text.size() - 1, kMaxCsvLine));
+        open = QuotesLeftOpen(text, backslash);
+    }
+    const size_t kept = text.size();
+    text.append(static_cast<size_t>(open), '"');
+    return kept;
+}
+
 bool TryFilteredTextToFloat(std::string_view text, double& value, char separator)
 {
     if (text.empty())

@@ -48,7 +48,7 @@ public:
 constexpr size_t kCsvReadBlock = 8192;
 constexpr size_t kMaxCsvLine = 16382; // characters; one more fails
 constexpr int kMaxCsvColumns = 120;
-constexpr size_t kCsvRowCapacity = 2048; // characters of a line that a row keeps
+constexpr size_t kCsvTextCapacity = 2048; // characters a text field's value holds at most
 
 // The named form of a data set error: "file: message".
 [[noreturn]] void throwNamedCsvError(const std::string& fileName, const std::string& message);
@@ -79,6 +79,12 @@ std::vector<std::string> SplitCsvText(std::string_view text, bool backslash);
 // are balanced, 2 when a backslash escape is pending inside them, else 1.
 int QuotesLeftOpen(std::string_view line, bool backslash);
 
+// Makes a row's text a line that the file reader reads back as it is: a double quote it leaves
+// open is closed, so that it does not join the lines after it, and a text that would then pass
+// the line limit is cut first. Returns how many characters of the text were kept, not counting
+// the closing quotes.
+size_t CloseCsvLine(std::string& text, bool backslash);
+
 // Field starts of one line: field 0 at 0, field i after the i-th separator outside quotes.
 struct CsvFieldStarts {
     std::array<uint16_t, kMaxCsvColumns + 1> start;
@@ -93,8 +99,7 @@ inline void SplitCsvLine(std::string_view line, char separator, bool backslash,
                          CsvFieldStarts& fields);
 
 // The trimmed text of field i of a split line; empty when the line has fewer fields. A field
-// that starts or ends past the end of the text (a row keeps only its first 2048 characters) is
-// cut there.
+// that starts or ends past the end of the text (of a row cut to the line limit) is cut there.
 inline std::string_view CsvFieldText(std::string_view line, const CsvFieldStarts& fields, int i);
 
 // Blanks and tabs off both ends.

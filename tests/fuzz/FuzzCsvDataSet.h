@@ -32,17 +32,14 @@ inline std::string valueText(const std::optional<CsvValue>& v)
     return text;
 }
 
-// The columns (name, type letter, size, position) and the rows' values; nothing when a row
-// holds its line cut at the row's capacity, whose write-back cannot keep the rest.
-inline std::optional<std::string> snapshot(TJvCsvDataSet& ds)
+// The columns (name, type letter, size, position) and the rows' values.
+inline std::string snapshot(TJvCsvDataSet& ds)
 {
     std::string all;
     for (const CsvColumn& c : ds.Columns())
         all += c.def.name + ":" + c.def.letter + std::to_string(c.def.size) + "@" +
                std::to_string(c.position) + "\x1f";
     for (int row = 0; row < ds.CsvRecordCount(); ++row) {
-        if (ds.RowText(row).size() >= kCsvRowCapacity)
-            return std::nullopt;
         ds.SetRowNumber(row);
         all += "\x1e";
         for (const CsvColumn& c : ds.Columns())

@@ -1,8 +1,8 @@
-// The CSV data set's field definition string: any text gives definitions within the limits or
-// fails with the data set's own errors; and a file whose header row is taken as the definitions,
-// written back, reads again as the same columns and rows, and writes back the same bytes.
-// Input: a separator choice, a flags byte (1: the header is an extended one), then the file; its
-// first line is the definition string.
+// The CSV data set's field definition string: any text gives definitions within the limits, whose
+// names hold no line break, or fails with the data set's own errors; and a file whose header row is
+// taken as the definitions, written back, reads again as the same columns and rows, and writes back
+// the same bytes. Input: a separator choice, a flags byte (1: the header is an extended one), then
+// the file; its first line is the definition string.
 #include "CsvFieldDefs.h"
 #include "FuzzCsvDataSet.h"
 #include "FuzzScratch.h"
@@ -25,11 +25,12 @@ void checkGrammar(std::string_view defs, char separator)
     for (const CsvFieldDefinition& d : parsed) {
         const bool text = d.type == CsvFieldType::String || d.type == CsvFieldType::WideString;
         check(!d.name.empty() && d.recordSize >= 0 && (text ? d.size > 0 : d.size == 0));
+        check(d.name.find_first_of("\r\n") == std::string::npos); // it would end the header line
     }
 }
 
 // Opens a file with its header as the definitions and saves it as copy; false when the open
-// fails or a row was cut.
+// fails.
 bool readAndSave(const std::string& file, char separator, bool extended, const std::string& copy,
                  std::string& seen)
 {
@@ -41,10 +42,7 @@ bool readAndSave(const std::string& file, char separator, bool extended, const s
     } catch (const std::runtime_error&) {
         return false;
     }
-    const auto values = snapshot(ds);
-    if (!values)
-        return false;
-    seen = *values;
+    seen = snapshot(ds);
     ds.SaveCsvToFile(copy);
     return true;
 }
@@ -59,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool extended = data[1] & 1;
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
     checkGrammar(text.substr(0, text.find_first_of("\r\n")), separator);
+    checkGrammar(text, separator);
 
     const std::string file = writeScratch("defs.csv", data + 2, size - 2);
     const std::string copy = scratchFile("defs-copy.csv"), again = scratchFile("defs-again.csv");

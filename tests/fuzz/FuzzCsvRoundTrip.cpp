@@ -7,8 +7,8 @@
 // Edits: records split at 0x1E, each an action letter and its texts split at 0x1F: a (append),
 // i (insert) and e (edit) with the values of the fields in definition order; f, l, n, p move
 // (first, last, next, prior); d deletes, c cancels, s posts; h appends lines as rows (the first
-// a header when there is a header row); o searches, the first text naming the fields and the
-// others their values (an empty one null).
+// a header when there is a header row), and when that fails the data set is as it was; o searches,
+// the first text naming the fields and the others their values (an empty one null).
 #include "FuzzCsvDataSet.h"
 #include "FuzzScratch.h"
 
@@ -76,6 +76,30 @@ std::vector<std::string> texts(std::string_view values)
     return all;
 }
 
+// What a failed call leaves as it was: the header, the columns' positions, every row's text,
+// the cursor, the changed mark and the state.
+std::string stateOf(const TJvCsvDataSet& ds)
+{
+    std::string all = ds.HeaderRow() + "\x1d";
+    for (const CsvColumn& c : ds.Columns())
+        all += std::to_string(c.position) + ",";
+    for (int row = 0; row < ds.CsvRecordCount(); ++row)
+        all += "\x1e" + ds.RowText(row);
+    return all + "\x1d" + std::to_string(ds.RowNumber()) + (ds.Changed() ? " changed " : " ") +
+           std::to_string(static_cast<int>(ds.State()));
+}
+
+void appendLines(TJvCsvDataSet& ds, std::string_view values)
+{
+    const std::string before = stateOf(ds);
+    try {
+        ds.AppendStringsToRows(texts(values));
+    } catch (const std::runtime_error&) {
+        check(stateOf(ds) == before);
+        throw;
+    }
+}
+
 void locate(TJvCsvDataSet& ds, std::string_view values)
 {
     const std::vector<std::string> given = texts(values);
@@ -126,7 +150,7 @@ void apply(TJvCsvDataSet& ds, std::string_view record)
             ds.PostRow();
             break;
         case 'h':
-            ds.AppendStringsToRows(texts(values));
+            appendLines(ds, values);
             break;
         case 'o':
             locate(ds, values);
@@ -141,7 +165,7 @@ void apply(TJvCsvDataSet& ds, std::string_view record)
     }
 }
 
-std::optional<std::string> reread(const std::string& file, const Settings& s)
+std::string reread(const std::string& file, const Settings& s)
 {
     TJvCsvDataSet again;
     configure(again, s);
@@ -178,16 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         apply(ds, record);
     apply(ds, "s"); // a record still pending is posted, or dropped when refused
     ds.Cancel();
-    const auto before = snapshot(ds);
-    if (!before)
-        return 0;
+    const std::string before = snapshot(ds);
     const std::string copy = scratchFile("copy.csv");
     ds.SaveCsvToFile(copy);
-    const auto after = reread(copy, settings);
+    const std::string after = reread(copy, settings);
     if (after != before) {
         for (const std::string& part :
-             {std::string("rows before writing:\n"), *before, std::string("\nread back:\n"),
-              after ? *after : std::string("(a row cut)")})
+             {std::string("rows before writing:\n"), before, std::string("\nread back:\n"), after})
             std::fwrite(part.data(), 1, part.size(), stderr);
     }
     check(after == before);

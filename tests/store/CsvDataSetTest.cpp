@@ -1009,3 +1009,319 @@ TEST(CsvDataSet, AnEmptyHeaderAppendedMapsTheDefinitionOrder)
     EXPECT_EQ(ds.Columns()[0].position, 0);
     EXPECT_EQ(ds.Columns()[1].position, 1);
 }
+
+namespace {
+
+// A line of the "A:%,B:$255,C:$10" layout of exactly `length` characters whose B field is filled
+// with x and, when quoted, enclosed in double quotes.
+std::string longLine(int id, size_t length, bool quoted)
+{
+    const std::string head = std::to_string(id) + (quoted ? ",\"" : ",");
+    const std::string tail = quoted ? "\",z" : ",z";
+    return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+}
+
+// A line whose quoted field, holding a separator and a line break, opens at character `at`.
+std::string quoteOpensAt(int id, size_t at)
+{
+    std::string line = std::to_string(id) + ",";
+    line += std::string(at - 1 - line.size(), 'x') + ",";
+    return line + "\"a,\r\nb\",z";
+}
+
+// A line whose quoted B field closes at character `at`.
+std::string quoteClosesAt(int id, size_t at)
+{
+    std::string line = std::to_string(id) + ",\"";
+    line += std::string(at - line.size(), 'x');
+    return line + "\",z";
+}
+
+} // namespace
+
+TEST(CsvDataSet, LongRowsWrittenBackKeepEveryCharacter)
+{
+    TempFolder dir;
+    std::vector<std::string> longRows;
+    int id = 1;
+    for (size_t length : {2047u, 2048u, 2049u, 10000u})
+        for (bool quoted : {false, true})
+            longRows.push_back(longLine(id++, length, quoted));
+    for (size_t at : {2046u, 2047u, 2048u}) {
+        longRows.push_back(quoteOpensAt(id++, at));
+        longRows.push_back(quoteClosesAt(id++, at));
+    }
+    struct Case {
+        const char* name;
+        bool header;
+        std::vector<std::string> rows; // the last one is edited
+    } cases[] = {
+        {"every length and quote position", true, longRows},
+        {"a quoted field cut inside its quotes",
+         false,
+         {"1,\"" + std::string(2100, 'x') + "\",z", "2,y,w", "3,q,r"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows = c.rows;
+        rows.push_back("99,y,w");
+        const auto fileOf = [&](const std::vector<std::string>& lines) {
+            std::string bytes = c.header ? "A,B,C\r\n" : "";
+            for (const std::string& line : lines)
+                bytes += line + "\r\n";
+            return bytes;
+        };
+        const Configure setup = [&](TJvCsvDataSet& d) { d.HasHeaderRow = c.header; };
+        auto ds = openOn(dir, fileOf(rows), "A:%,B:$255,C:$10", setup);
+        ASSERT_EQ(ds->CsvRecordCount(), static_cast<int>(rows.size()));
+        ds->Last();
+        ds->Edit();
+        ds->SetFieldData("C", CsvValue(std::string("v")));
+        ds->Post();
+        ds->Close();
+        rows.back() = "99,y,v";
+        EXPECT_EQ(readFile(dir.file("data.csv")), fileOf(rows));
+
+        auto again = openOn(dir, readFile(dir.file("data.csv")), "A:%,B:$255,C:$10", setup);
+        EXPECT_EQ(again->CsvRecordCount(), static_cast<int>(rows.size()));
+        again->SavesChanges = false;
+    }
+}
+
+TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
+{
+    TempFolder dir;
+    // The quoted C field runs to the line limit; an edit of B makes the line longer, so its end
+    // is cut inside C's quotes, after a backslash escape or not.
+    struct Case {
+        bool backslash;
+        std::string unit; // C is made of it; it reads as one character
+        size_t edited;    // characters written into B
+    } cases[] = {
+        {false, "x", 200},
+        {false, "x", 201},
+        {true, "\\\\", 200},
+        {true, "\\\\", 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.backslash) + " " + std::to_string(c.edited));
+        std::string first = "1,b,\"";
+        while (first.size() + c.unit.size() + 1 <= kMaxCsvLine)
+            first += c.unit;
+        first += "\"";
+        const Configure setup = [&](TJvCsvDataSet& d) {
+            d.HasHeaderRow = false;
+            d.EnquoteBackslash = c.backslash;
+        };
+        auto ds = openOn(dir, first + "\r\n2,y,w\r\n", "A:%,B:$255,C:$10", setup);
+        ds->First();
+        const std::string b(c.edited, 'q');
+        ds->Edit();
+        ds->SetFieldData("B", CsvValue(b));
+        ds->Post();
+        const std::string cText = textOf(*ds, "C");
+        EXPECT_EQ(cText, std::string(10, c.unit.back()));
+        ds->Close();
+
+        const std::string saved = readFile(dir.file("data.csv"));
+        EXPECT_LE(saved.find("\r\n"), kMaxCsvLine);
+        auto again = openOn(dir, saved, "A:%,B:$255,C:$10", setup);
+        ASSERT_EQ(again->CsvRecordCount(), 2);
+        again->First();
+        EXPECT_EQ(textOf(*again, "B"), b);
+        EXPECT_EQ(textOf(*again, "C"), cText);
+        again->Next();
+        EXPECT_EQ(textOf(*again, "C"), "w");
+    }
+}
+TEST(CsvDataSet, ACancelledEditWritesNothingBack)
+{
+    TempFolder dir;
+    const std::string file = "A,B\n1,x\n"; // a write-back would end its lines with CR LF
+    const auto setC = [](TJvCsvDataSet& d) { d.SetFieldData("B", CsvValue(std::string("c"))); };
+    struct Case {
+        const char* name;
+        std::function<void(TJvCsvDataSet&)> steps;
+        bool changed;
+    } cases[] = {
+        {"edit",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             setC(d);
+             d.Cancel();
+         },
+         false},
+        {"insert",
+         [&](TJvCsvDataSet& d) {
+             d.Insert();
+             setC(d);
+             d.Cancel();
+         },
+         false},
+        {"append, then delete drops it",
+         [&](TJvCsvDataSet& d) {
+             d.Append();
+             setC(d);
+             d.DeleteRow();
+         },
+         false},
+        {"an edit dropped by a move",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             d.Next();
+         },
+         false},
+        {"a post before the cancelled edit",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             setC(d);
+             d.Post();
+             d.Edit();
+             d.SetFieldData("B", CsvValue(std::string("d")));
+             d.Cancel();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("Backup"));
+        auto ds = openOn(dir, file, "A:%,B:$5", [](TJvCsvDataSet& d) { d.AutoBackupCount = 1; });
+        c.steps(*ds);
+        EXPECT_EQ(ds->Changed(), c.changed);
+        ds->Close();
+        EXPECT_EQ(readFile(dir.file("data.csv")), c.changed ? "A,B\r\n1,c\r\n" : file);
+        EXPECT_EQ(std::filesystem::exists(dir.file("Backup")), c.changed);
+    }
+}
+TEST(CsvDataSet, AFailedAppendOfStringsChangesNothing)
+{
+    TempFolder dir;
+    const std::string tooManyColumns(130, ',');
+    const std::string tooLong(kMaxCsvLine + 1, 'x');
+    struct Case {
+        const char* name;
+        bool header;
+        std::vector<std::string> list;
+        bool editing; // a field written but not posted when the call is made
+        std::string error;
+    } cases[] = {
+        {"too many columns after a header that maps",
+         true,
+         {"B,A", "y,2", tooManyColumns},
+         false,
+         "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"},
+        {"a line too long after a header that maps",
+         true,
+         {"B,A", "y,2", tooLong},
+         false,
+         "CSV string is too long: " + tooLong.substr(0, 40) + "..."},
+        {"too many columns while editing",
+         true,
+         {"B,A", "y,2", tooManyColumns},
+         true,
+         "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"},
+        {"a header that does not map while editing",
+         true,
+         {"A,X", "2,y"},
+         true,
+         "ProcessCsvHeaderRow: Field X found in file, but not in field definitions"},
+        {"too many columns without a header row",
+         false,
+         {"2,y", tooManyColumns},
+         false,
+         "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = openOn(dir, c.header ? "A,B\r\n1,x\r\n3,z\r\n" : "1,x\r\n3,z\r\n", "A:%,B:$5",
+                         [&](TJvCsvDataSet& d) {
+                             d.HasHeaderRow = c.header;
+                             d.SavesChanges = false;
+                         });
+        ds->SetRowNumber(0);
+        ds->Edit();
+        ds->SetFieldData("B", CsvValue(std::string("p")));
+        ds->Post(); // changed before the call
+        ds->SetRowNumber(1);
+        if (c.editing) {
+            ds->Edit();
+            ds->SetFieldData("B", CsvValue(std::string("e")));
+        }
+        const std::string message = messageOf([&] { ds->AppendStringsToRows(c.list); });
+        EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        EXPECT_EQ(ds->HeaderRow(), "A,B");
+        EXPECT_EQ(ds->Columns()[0].position, 0);
+        EXPECT_EQ(ds->Columns()[1].position, 1);
+        EXPECT_EQ(rowsOf(*ds), "1,p 3,z");
+        EXPECT_EQ(ds->RowNumber(), 1);
+        EXPECT_TRUE(ds->Changed());
+        EXPECT_EQ(ds->State(), c.editing ? CsvState::Edit : CsvState::Browse);
+        EXPECT_EQ(textOf(*ds, "B"), c.editing ? "e" : "z");
+        ds->Cancel();
+        ds->First();
+        EXPECT_EQ(ds->ReadFieldValue("A"), std::optional<CsvValue>(int32_t{1}));
+        EXPECT_EQ(textOf(*ds, "B"), "p");
+    }
+}
+TEST(CsvDataSet, AQuotedEmptyTextIsNullForEveryTypeButText)
+{
+    TempFolder dir;
+    // Each type with a text that converts, in the row before the empty one.
+    const std::pair<const char*, const char*> types[] = {
+        {"%", "9"},          {"&", "9"},        {"!", "9"},        {"@", "2008/05/21 13:45:30"},
+        {"/", "2008/05/21"}, {"*", "13:45:30"}, {"#", "499602D2"}, {"-", "499602D2"},
+    };
+    for (const auto& [letter, converts] : types) {
+        for (const char* empty : {"\"\"", " \"\" "}) {
+            SCOPED_TRACE(std::string(letter) + " [" + empty + "]");
+            auto ds = openOn(dir, std::string(converts) + ",b\r\n" + empty + ",a\r\n",
+                             std::string("T:") + letter + ",V:$5",
+                             [](TJvCsvDataSet& d) { d.HasHeaderRow = false; });
+            ds->Last();
+            EXPECT_EQ(ds->ReadFieldValue("T"), std::nullopt);
+            EXPECT_FALSE(ds->IsFieldPresent("T"));
+            ds->First();
+            using V = std::vector<std::optional<CsvValue>>;
+            EXPECT_TRUE(ds->LocateRow("T", V{std::nullopt}));
+            EXPECT_EQ(ds->RowNumber(), 1);
+            ds->First();
+            EXPECT_FALSE(ds->LocateRow("T", V{CsvValue(0.0)})); // midnight, false, 1899-12-30
+        }
+    }
+    // A quoted empty text field stays an empty text.
+    auto text =
+        openOn(dir, "\"\",a\r\n", "T:$5,V:$5", [](TJvCsvDataSet& d) { d.HasHeaderRow = false; });
+    text->First();
+    EXPECT_EQ(textOf(*text, "T"), "");
+}
+TEST(CsvDataSet, DefinitionsThatWouldBreakTheHeaderLineAreRefused)
+{
+    TempFolder dir;
+    struct Case {
+        const char* defs;
+        bool extended;
+    } cases[] = {
+        {"A:%,B\r\nC:$10", false}, {"A:%,B\r\nC:$10", true}, {"A:%,B\nC", false},
+        {"A:%,B\r", false},        {"A:%\r\nX,B:$5", true}, // the extended header is the definition
+                                                            // string itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.defs) + (c.extended ? " extended" : ""));
+        TJvCsvDataSet ds;
+        ds.SetCsvFieldDef(c.defs);
+        ds.ExtendedHeaderInfo = c.extended;
+        const std::string file = dir.write("data.csv", "");
+        EXPECT_EQ(messageOf([&] { ds.OpenCsvFile(file); }),
+                  file + ": Unexpected error parsing CSV Field Definitions");
+        EXPECT_FALSE(ds.Active());
+    }
+    // Without a header line to write, a line break after the type letter is only part of the
+    // length text.
+    TJvCsvDataSet plain;
+    plain.SetCsvFieldDef("A:%\r\nX,B:$5");
+    plain.OpenCsvFile(dir.write("data.csv", "A,B\r\n1,x\r\n"));
+    EXPECT_EQ(plain.CsvRecordCount(), 1);
+}

@@ -51,6 +51,13 @@ TEST(CsvFieldDefs, SplittingAndTheTrackLog)
     EXPECT_EQ(ParseCsvFieldDefs("A:%;B:$2", ';', "").size(), 2u);
     EXPECT_EQ(ParseCsvFieldDefs("A:%,B:$2", ';', "").size(), 2u);
     EXPECT_EQ(ParseCsvFieldDefs("A:%;B:$2|C", '|', "").size(), 2u);
+    // A header line is split at the separator only, and written back as it was read, line
+    // breaks in its quotes and all.
+    const auto header = ParseCsvFieldDefs("\"A,\r\n\";B", ';', "", CsvDefsSource::HeaderLine);
+    ASSERT_EQ(header.size(), 2u);
+    EXPECT_EQ(header[0].name, "\"A,\r\n\"");
+    EXPECT_EQ(ParseCsvFieldDefs("\"\r\n\":$3", ',', "", CsvDefsSource::ExtendedHeaderLine)[0].name,
+              "\"\r\n\"");
 
     const auto track = ParseCsvFieldDefs("GPS_DATETIME:@,LONGITUDE:&,EW:$1,LATITUDE:&,NS:$1,"
                                          "ALTITUDE:%,SPEED:&,MODE:%,JOURNEY_INDEX:%,"
@@ -75,6 +82,8 @@ TEST(CsvFieldDefs, Errors)
         {":$5", "f.csv: Unexpected error parsing CSV Field Definitions"},
         {"A,,B", "f.csv: Unexpected error parsing CSV Field Definitions"},
         {"A,", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        {"A:%,B\r\nC:$10", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        {"A,B\n", "f.csv: Unexpected error parsing CSV Field Definitions"},
         {"A:$2000,B:$49",
          "Too many fields, or too many long string fields in this record. You must "
          "increase the internal record size of the CsvDataSet"},

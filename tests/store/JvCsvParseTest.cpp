@@ -96,3 +96,36 @@ TEST(JvCsvParse, Dequote)
     EXPECT_EQ(DequoteText("\""), "\"");
     EXPECT_EQ(DequoteText("ab"), "ab");
 }
+
+TEST(JvCsvParse, ClosingALineLeftOpen)
+{
+    const std::string atLimit(kMaxCsvLine - 1, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        bool backslash;
+        std::string closed;
+    } cases[] = {
+        {"balanced", "a,\"b\"", false, "a,\"b\""},
+        {"open", "a,\"b", false, "a,\"b\""},
+        {"a doubled quote inside", "\"a\"\"", false, "\"a\"\"\""},
+        {"a pending escape takes two", "\"a\\", true, "\"a\\\"\""},
+        {"a backslash without escapes", "\"a\\", false, "\"a\\\""},
+        {"the closing quote fits at the limit", "\"" + atLimit.substr(1), false,
+         "\"" + atLimit.substr(1) + "\""},
+        {"cut to make room", "\"" + atLimit, false, "\"" + atLimit.substr(1) + "\""},
+        {"cut past the limit", "\"" + atLimit + "yyy", false, "\"" + atLimit.substr(1) + "\""},
+        {"cut, a quote left open by the cut", "x\"" + atLimit + "\"", false,
+         "x\"" + atLimit.substr(2) + "\""},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        const size_t kept = CloseCsvLine(text, c.backslash);
+        EXPECT_EQ(text, c.closed) << c.name;
+        // What was kept comes first, whole; only closing quotes follow it.
+        EXPECT_EQ(text.substr(0, kept), c.text.substr(0, kept)) << c.name;
+        EXPECT_EQ(text.find_first_not_of('"', kept), std::string::npos) << c.name;
+        EXPECT_EQ(QuotesLeftOpen(text, c.backslash), 0) << c.name;
+        EXPECT_LE(text.size(), kMaxCsvLine) << c.name;
+    }
+}
