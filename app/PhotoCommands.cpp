@@ -145,10 +145,14 @@ void TFrmMain::ButtonOpenPhotoClick()
     if (file.isEmpty())
         return;
     CurrentFolder::moveToFolderOf(file.toStdString());
-    m_photos->fill(QFileInfo(file).path());
+    const QFileInfo chosen(file);
+    m_photos->fill(chosen.path());
     if (m_photos->ThumbnailCount() == 0)
         return;
-    m_photos->selectThumbnail(0);
+    // The photograph shown is the one the single matching writes into: a chosen file the list
+    // leaves out (a hidden one) leaves nothing selected.
+    m_photos->selectThumbnail(
+        m_photos->indexOf(m_photos->fileNameIn(chosen.path(), chosen.fileName())));
     showPhotograph(QFile::encodeName(file).toStdString());
     LabelPhotoDatetime->setText("Date Time: ");
     LabelLongitude->setText("Longitude: ");

@@ -65,6 +65,11 @@ std::vector<Listed> listPictures(const std::string& folder)
     return files;
 }
 
+std::string joinedName(const std::string& folder, const std::string& name)
+{
+    return (folder == "/" ? "" : folder) + "/" + name;
+}
+
 QIcon placeholderIcon()
 {
     QPixmap blank(PhotoThumbnails::kThumbSize, PhotoThumbnails::kThumbSize);
@@ -164,7 +169,7 @@ void PhotoThumbnails::fill(const QString& folder)
     m_files.reserve(listed.size());
     m_view->setUpdatesEnabled(false);
     for (const Listed& file : listed) {
-        const std::string path = (dir == "/" ? "" : dir) + "/" + file.name;
+        const std::string path = joinedName(dir, file.name);
         const int index = static_cast<int>(m_files.size());
         m_files.push_back(path);
         m_view->addItem(new QListWidgetItem(placeholder, file.shown));
@@ -172,7 +177,7 @@ void PhotoThumbnails::fill(const QString& folder)
             if (generation != m_generation)
                 return;
             const QImage image = readPictureFitted(path, PhotoThumbnails::kThumbSize,
-                                                    PhotoThumbnails::kThumbSize, false);
+                                                   PhotoThumbnails::kThumbSize, false);
             QMetaObject::invokeMethod(
                 this, [this, generation, index, image] { showThumbnail(generation, index, image); },
                 Qt::QueuedConnection);
@@ -207,6 +212,12 @@ void PhotoThumbnails::centerSelectedThumbnail()
 {
     if (QListWidgetItem* item = m_view->currentItem())
         m_view->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+}
+
+std::string PhotoThumbnails::fileNameIn(const QString& folder, const QString& name)
+{
+    return joinedName(QFile::encodeName(folder).toStdString(),
+                      QFile::encodeName(name).toStdString());
 }
 
 int PhotoThumbnails::indexOf(const std::string& fileName) const

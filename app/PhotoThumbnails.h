@@ -35,6 +35,8 @@ public:
     void centerSelectedThumbnail();
     // The first thumbnail whose file name is exactly fileName, -1 when none is.
     int indexOf(const std::string& fileName) const;
+    // The full file name the list holds for the file name of folder (taken by its bytes).
+    static std::string fileNameIn(const QString& folder, const QString& name);
 
     int ThumbnailCount() const override;
     std::string ThumbnailFileName(int index) const override;

@@ -97,7 +97,8 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
     openFolder(chosen);
     EXPECT_EQ(prompter_->captions, QStringList({"Open"}));
     EXPECT_EQ(thumbnailTexts(), QStringList({"a.jpg", "b.jpeg", "c.jpg", "d.png"}));
-    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 0);
+    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 1); // the chosen one
+    EXPECT_EQ(FrmMain->ImageEnMView1->currentRow(), 1);
     EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull()); // the chosen picture, fitted
     EXPECT_EQ(FrmMain->ImageEnView1->pixmap().size(), QSize(266, 200));
     EXPECT_EQ(labels(), QStringList({"Date Time: ", "Longitude: ", "Latitude: "}));
@@ -111,6 +112,32 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
     FrmMain->ButtonOpenPhoto->click();
     EXPECT_EQ(labels(), QStringList({"", "", ""}));
     EXPECT_EQ(thumbnailTexts().size(), 4);
+}
+
+TEST_F(PhotoPanelTest, TheChosenPhotographIsTheOneMatched)
+{
+    loadLog();
+    const std::string apple = photo("apple.jpg", "08:00:19");
+    const std::string banana = photo("Banana.jpg", "09:00:09");
+    const std::string hidden = photo(".hidden.jpg", "08:00:19");
+
+    openFolder(banana);
+    ASSERT_EQ(thumbnailTexts(), QStringList({"apple.jpg", "Banana.jpg"}));
+    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 1);
+    FrmMain->ButtonSinglePhotoMapping->click();
+    EXPECT_EQ(links(), QStringList({"", "a.jpg", "", "", "Banana.jpg"}));
+    EXPECT_EQ(exivValue(banana, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    EXPECT_EQ(labels()[0], QString("Date Time: 2009:05:12 09:00:09"));
+
+    // A chosen file that the list leaves out: no other photograph stands in for it.
+    openFolder(hidden);
+    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), -1);
+    FrmMain->ButtonSinglePhotoMapping->click();
+    dmTervin->CDSTervin.moveTo(0);
+    FrmMain->ButtonManualPhotoMapping->click();
+    EXPECT_EQ(links(), QStringList({"", "a.jpg", "", "", "Banana.jpg"}));
+    EXPECT_EQ(exivValue(apple, "Exif.GPSInfo.GPSLatitudeRef"), "");
+    EXPECT_EQ(exivValue(hidden, "Exif.GPSInfo.GPSLatitudeRef"), "");
 }
 
 TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
@@ -361,7 +388,7 @@ TEST_F(PhotoPanelTest, GridClickBringsUpTheLinkedPhotograph)
     QDir().mkpath(otherDir);
     makeJpeg((otherDir + "/o.jpg").toStdString(),
              {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:00"});
-    const std::string file = photo("p1.jpg", "08:00:20");
+    photo("p1.jpg", "08:00:20");
     photo("p0.jpg", "08:00:00");
     const QByteArray log =
         QByteArray(kSmallLog)
@@ -370,8 +397,8 @@ TEST_F(PhotoPanelTest, GridClickBringsUpTheLinkedPhotograph)
                      ("09:00:10,121.601000,E,25.101000,N,22,90.00,4,2," + otherDir + ",o.jpg,")
                          .toUtf8());
     loadLog(log);
-    openFolder(file);
-    ASSERT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 0); // p0.jpg
+    openFolder(photoDir.toStdString() + "/p0.jpg");
+    ASSERT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 0);
 
     struct Case {
         int row;
