@@ -14,6 +14,7 @@
 #include <QRunnable>
 #include <QSet>
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include <dirent.h>
@@ -82,10 +83,12 @@ QIcon placeholderIcon()
 QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge)
 {
     // Read by the name's bytes: a name that is not valid in the locale's encoding does not
-    // survive the way through QString.
+    // survive the way through QString. The file is read whole, so its size is bounded first: a
+    // huge or sparse file would otherwise exhaust the memory of the threads making thumbnails.
     InputFile in(fileName);
     std::string data;
-    if (!in.isOpen() || !in.readAll(data))
+    if (!in.isOpen() || static_cast<uint64_t>(in.size()) > kMaxPictureBytes ||
+        !in.readAll(data, kMaxPictureBytes + 1) || data.size() > kMaxPictureBytes)
         return {};
     QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
     QBuffer buffer(&bytes);

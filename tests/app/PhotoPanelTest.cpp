@@ -140,6 +140,31 @@ TEST_F(PhotoPanelTest, TheChosenPhotographIsTheOneMatched)
     EXPECT_EQ(exivValue(hidden, "Exif.GPSInfo.GPSLatitudeRef"), "");
 }
 
+TEST_F(PhotoPanelTest, APictureTooLargeOrBrokenKeepsItsPlaceAsAPlaceholder)
+{
+    const std::string first = photo("a.jpg", "");
+    // A picture followed by 64 GiB of nothing: a sparse file costs no disk, but no memory
+    // could hold it.
+    const std::string huge = photo("b.jpg", "08:00:10");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(64) << 30), 0);
+    writeFile("photos/c.jpg", "not a picture");
+    photo("d.jpg", "");
+
+    openFolder(first);
+    FrmMain->thumbnails().waitForThumbnails();
+    EXPECT_EQ(thumbnailTexts(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    const QSize picture(64, 48), placeholder(93, 93);
+    const QSize sizes[] = {picture, placeholder, placeholder, picture};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(FrmMain->ImageEnMView1->item(i)->icon().availableSizes().value(0), sizes[i]) << i;
+
+    // Shown large, it is not read either; its capture time is.
+    userSelects(1);
+    EXPECT_TRUE(FrmMain->ImageEnView1->pixmap().isNull());
+    EXPECT_EQ(labels()[0], QString("Date Time: 2009:05:12 08:00:10"));
+    EXPECT_TRUE(prompter_->questions.empty());
+}
+
 TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
 {
     loadLog();
