@@ -60,6 +60,17 @@ void showLinkedPosition(PhotoSource& photos, QLabel* dateTime, QLabel* longitude
         showExifLabels(dateTime, longitude, latitude, exif);
 }
 
+// The capture time the labels show; a time that is not one names the photograph, as the
+// matching does.
+TDateTime labelledCaptureTime(const std::string& fileName, const PhotoExif& exif)
+{
+    try {
+        return colonDateTime(exif.DateTimeOriginal);
+    } catch (const ConvertError& e) {
+        throw ConvertError(fileName + ": " + e.what());
+    }
+}
+
 } // namespace
 
 void TFrmMain::connectPhotoPanel()
@@ -171,7 +182,7 @@ void TFrmMain::ImageEnMView1ImageSelect(int index)
     if (!exif.HasExifData)
         return;
     showExifLabels(LabelPhotoDatetime, LabelLongitude, LabelLatitude, exif);
-    const TDateTime taken = colonDateTime(exif.DateTimeOriginal);
+    const TDateTime taken = labelledCaptureTime(file, exif);
     if (viewHasRecords()) {
         dmTervin->FindPictureInDB(taken);
         showCurrentRecordInGrid();

@@ -218,9 +218,12 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
            "Exif.GPSInfo.GPSLatitude Rational 25/1 0/1 36/10"});
     photo("b.jpg", "09:00:00");
     photo("c.jpg", "");
-    photo("d.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
+    const std::string month13 =
+        photo("d.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
     const std::string odd = photo("e.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii <b>x</b>"});
     photo("f.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:2\xE9"}); // cp1252
+    const std::string february30 =
+        photo("g.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:02:30 10:00:00"});
     openFolder(odd);
 
     userSelects(1); // no GPS fields
@@ -242,10 +245,21 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
     EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull());
     EXPECT_TRUE(prompter_->questions.empty());
 
-    userSelects(3); // a capture time outside the calendar
-    ASSERT_EQ(prompter_->questions.size(), 1u);
-    EXPECT_EQ(prompter_->questions[0].text, "'2008:13:40 10:00:00' is not a valid date and time");
-    EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(), "Date Time: 2008:13:40 10:00:00");
+    // A capture time outside the calendar: the error names the photograph.
+    struct Impossible {
+        int index;
+        std::string file, time;
+    };
+    const Impossible impossible[] = {{3, month13, "2008:13:40 10:00:00"},
+                                     {6, february30, "2009:02:30 10:00:00"}};
+    for (const Impossible& c : impossible) {
+        prompter_->questions.clear();
+        userSelects(c.index);
+        ASSERT_EQ(prompter_->questions.size(), 1u);
+        EXPECT_EQ(prompter_->questions[0].text.toStdString(),
+                  c.file + ": '" + c.time + "' is not a valid date and time");
+        EXPECT_EQ(FrmMain->LabelPhotoDatetime->text().toStdString(), "Date Time: " + c.time);
+    }
 
     userSelects(4); // outside text is shown as it stands
     EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(), "Date Time: <b>x</b>");
