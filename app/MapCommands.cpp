@@ -7,6 +7,7 @@
 #include "DataModuleTervin.h"
 #include "DisplayText.h"
 #include "EmbeddedBrowser.h"
+#include "HeldFolder.h"
 #include "Prompter.h"
 #include "class_MAP.h"
 #include "mainForm.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,16 +205,15 @@ void TFrmMain::DeleteAllFilesWithinDirectory(const QString& folder)
     // Only a folder of its own is emptied, never one a link leads to; the descriptor keeps
     // every step in the folder that was checked, even if the name is swapped meanwhile. A
     // missing folder, a link or a file lists nothing and the current folder stays.
-    const QByteArray path = QFile::encodeName(folder);
-    const int dirFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0)
+    const HeldFolder held(QFile::encodeName(folder).toStdString());
+    if (!held.isOpen())
         return;
-    CurrentFolder::set(path.toStdString());
+    CurrentFolder::set(held.path());
     // Ordinary files only, as the file list shows them: no subfolders, hidden or special files.
-    const auto list = [this, dirFd] {
+    const auto list = [this, &held] {
         fllst1->clear();
         std::vector<std::string> names;
-        const int listFd = ::dup(dirFd);
+        const int listFd = ::dup(held.fd());
         DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
         if (!dir) {
             if (listFd >= 0)
@@ -224,7 +223,7 @@ void TFrmMain::DeleteAllFilesWithinDirectory(const QString& folder)
         ::rewinddir(dir);
         while (const dirent* e = ::readdir(dir)) {
             struct stat st {};
-            if (e->d_name[0] != '.' && ::fstatat(dirFd, e->d_name, &st, 0) == 0 &&
+            if (e->d_name[0] != '.' && ::fstatat(held.fd(), e->d_name, &st, 0) == 0 &&
                 S_ISREG(st.st_mode))
                 names.emplace_back(e->d_name);
         }
@@ -234,10 +233,10 @@ void TFrmMain::DeleteAllFilesWithinDirectory(const QString& folder)
             fllst1->addItem(displayText(name));
         return names;
     };
+    // A file left behind would stand where a new copy goes: it is reported, not skipped.
     for (const std::string& name : list())
-        ::unlinkat(dirFd, name.c_str(), 0); // a link among the files goes, not what it names
+        held.remove(name); // a link among the files goes, not what it names
     list();
-    ::close(dirFd);
 }
 
 void TFrmMain::EmbeddedWB1NavigateComplete2(QObject*, QObject*, const QString&) {}

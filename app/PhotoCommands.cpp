@@ -60,6 +60,17 @@ void showLinkedPosition(PhotoSource& photos, QLabel* dateTime, QLabel* longitude
         showExifLabels(dateTime, longitude, latitude, exif);
 }
 
+// The capture time the labels show; a time that is not one names the photograph, as the
+// matching does.
+TDateTime labelledCaptureTime(const std::string& fileName, const PhotoExif& exif)
+{
+    try {
+        return colonDateTime(exif.DateTimeOriginal);
+    } catch (const ConvertError& e) {
+        throw ConvertError(fileName + ": " + e.what());
+    }
+}
+
 } // namespace
 
 void TFrmMain::connectPhotoPanel()
@@ -145,10 +156,14 @@ void TFrmMain::ButtonOpenPhotoClick()
     if (file.isEmpty())
         return;
     CurrentFolder::moveToFolderOf(file.toStdString());
-    m_photos->fill(QFileInfo(file).path());
+    const QFileInfo chosen(file);
+    m_photos->fill(chosen.path());
     if (m_photos->ThumbnailCount() == 0)
         return;
-    m_photos->selectThumbnail(0);
+    // The photograph shown is the one the single matching writes into: a chosen file the list
+    // leaves out (a hidden one) leaves nothing selected.
+    m_photos->selectThumbnail(
+        m_photos->indexOf(m_photos->fileNameIn(chosen.path(), chosen.fileName())));
     showPhotograph(QFile::encodeName(file).toStdString());
     LabelPhotoDatetime->setText("Date Time: ");
     LabelLongitude->setText("Longitude: ");
@@ -167,7 +182,7 @@ void TFrmMain::ImageEnMView1ImageSelect(int index)
     if (!exif.HasExifData)
         return;
     showExifLabels(LabelPhotoDatetime, LabelLongitude, LabelLatitude, exif);
-    const TDateTime taken = colonDateTime(exif.DateTimeOriginal);
+    const TDateTime taken = labelledCaptureTime(file, exif);
     if (viewHasRecords()) {
         dmTervin->FindPictureInDB(taken);
         showCurrentRecordInGrid();

@@ -14,6 +14,7 @@
 #include <QRunnable>
 #include <QSet>
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include <dirent.h>
@@ -65,6 +66,11 @@ std::vector<Listed> listPictures(const std::string& folder)
     return files;
 }
 
+std::string joinedName(const std::string& folder, const std::string& name)
+{
+    return (folder == "/" ? "" : folder) + "/" + name;
+}
+
 QIcon placeholderIcon()
 {
     QPixmap blank(PhotoThumbnails::kThumbSize, PhotoThumbnails::kThumbSize);
@@ -77,10 +83,12 @@ QIcon placeholderIcon()
 QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge)
 {
     // Read by the name's bytes: a name that is not valid in the locale's encoding does not
-    // survive the way through QString.
+    // survive the way through QString. The file is read whole, so its size is bounded first: a
+    // huge or sparse file would otherwise exhaust the memory of the threads making thumbnails.
     InputFile in(fileName);
     std::string data;
-    if (!in.isOpen() || !in.readAll(data))
+    if (!in.isOpen() || static_cast<uint64_t>(in.size()) > kMaxPictureBytes ||
+        !in.readAll(data, kMaxPictureBytes + 1) || data.size() > kMaxPictureBytes)
         return {};
     QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
     QBuffer buffer(&bytes);
@@ -164,7 +172,7 @@ void PhotoThumbnails::fill(const QString& folder)
     m_files.reserve(listed.size());
     m_view->setUpdatesEnabled(false);
     for (const Listed& file : listed) {
-        const std::string path = (dir == "/" ? "" : dir) + "/" + file.name;
+        const std::string path = joinedName(dir, file.name);
         const int index = static_cast<int>(m_files.size());
         m_files.push_back(path);
         m_view->addItem(new QListWidgetItem(placeholder, file.shown));
@@ -172,7 +180,7 @@ void PhotoThumbnails::fill(const QString& folder)
             if (generation != m_generation)
                 return;
             const QImage image = readPictureFitted(path, PhotoThumbnails::kThumbSize,
-                                                    PhotoThumbnails::kThumbSize, false);
+                                                   PhotoThumbnails::kThumbSize, false);
             QMetaObject::invokeMethod(
                 this, [this, generation, index, image] { showThumbnail(generation, index, image); },
                 Qt::QueuedConnection);
@@ -207,6 +215,12 @@ void PhotoThumbnails::centerSelectedThumbnail()
 {
     if (QListWidgetItem* item = m_view->currentItem())
         m_view->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+}
+
+std::string PhotoThumbnails::fileNameIn(const QString& folder, const QString& name)
+{
+    return joinedName(QFile::encodeName(folder).toStdString(),
+                      QFile::encodeName(name).toStdString());
 }
 
 int PhotoThumbnails::indexOf(const std::string& fileName) const

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     void centerSelectedThumbnail();
     // The first thumbnail whose file name is exactly fileName, -1 when none is.
     int indexOf(const std::string& fileName) const;
+    // The full file name the list holds for the file name of folder (taken by its bytes).
+    static std::string fileNameIn(const QString& folder, const QString& name);
 
     int ThumbnailCount() const override;
     std::string ThumbnailFileName(int index) const override;
@@ -62,9 +65,12 @@ private:
     QThreadPool m_pool;
 };
 
-// A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read (or is
-// not a regular file). The name is taken by its bytes. Large JPEG pictures are decoded at a
-// reduced size.
+// Larger than any camera's picture; a file beyond it is not read.
+constexpr size_t kMaxPictureBytes = 128 * 1024 * 1024;
+
+// A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read (is not
+// a regular file, or is larger than kMaxPictureBytes). The name is taken by its bytes. Large JPEG
+// pictures are decoded at a reduced size.
 QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge);
 QImage readPictureFitted(QImageReader& reader, int w, int h, bool enlarge);
 

@@ -4,16 +4,14 @@
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
 #include "ExportFields.h"
+#include "HeldFolder.h"
 #include "OutputFile.h"
 #include "PolylineScript.h"
 #include "class_MAP.h"
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace corvanta {
 namespace {
@@ -32,28 +30,11 @@ size_t characterCount(const std::string& text)
     return n;
 }
 
-// A copy that fails for any reason leaves no file and no message: the page then shows no
-// picture for that marker. Only regular files are read (a FIFO would block the window).
-void copyPhotograph(const std::string& source, const std::string& destination)
-{
-    try {
-        struct stat st {};
-        if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return;
-        std::ifstream in(source, std::ios::binary);
-        if (!in)
-            return;
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad())
-            return;
-        writeWholeFile(destination, bytes, OutputFile::Mode::Replace);
-    } catch (const std::exception&) {
-    }
-}
-
 // The photo folder emptied or made. It must be a folder of the work folder's own: emptying
 // through a link would delete another folder's files, and copies through it would land there,
-// so a link is replaced by a real folder (the linked folder is left as it is).
+// so a link is replaced by a real folder (the linked folder is left as it is). A folder that
+// cannot be made shows as pictures missing from the page; an entry that cannot be removed is
+// reported, since a copy cannot take its place.
 void preparePhotoFolder(MapTarget& window, const std::string& photoFolder)
 {
     std::error_code ec;
@@ -62,9 +43,12 @@ void preparePhotoFolder(MapTarget& window, const std::string& photoFolder)
         window.DeleteAllFilesWithinDirectory(photoFolder);
         return;
     }
-    if (fs::is_symlink(status))
-        fs::remove(photoFolder, ec);       // the link itself, never what it points to
-    fs::create_directory(photoFolder, ec); // a failure shows as failed copies
+    if (fs::is_symlink(status)) {
+        fs::remove(photoFolder, ec); // the link itself, never what it points to
+        if (ec)
+            throw FileDeleteError(photoFolder, ec.message());
+    }
+    fs::create_directory(photoFolder, ec);
 }
 
 // Both series leave update mode and are repainted, also when the build fails.
@@ -116,6 +100,7 @@ void TdmTervin::MakeGoogleMap()
     window.SetGaugeRange(0, count);
 
     preparePhotoFolder(window, photoFolder);
+    const HeldFolder photos(photoFolder);
 
     TableControlsOff controlsOff(CDSTervin);
     CDSTervin.first();
@@ -138,9 +123,12 @@ void TdmTervin::MakeGoogleMap()
         map.MarkerNumber = position;
         const std::string photo = r.path() + "/" + r.fileName();
         if (characterCount(photo) > 4) {
-            const std::string copy = photoFolder + "/" + std::to_string(position) + ".jpg";
-            copyPhotograph(photo.front() == '/' ? photo : currentFolder + "/" + photo, copy);
-            map.PhotoPath = copy;
+            // A photograph that cannot be read leaves the marker without its picture.
+            const std::string copy = std::to_string(position) + ".jpg";
+            if (photos.isOpen())
+                photos.copyIntoNewFile(photo.front() == '/' ? photo : currentFolder + "/" + photo,
+                                       copy);
+            map.PhotoPath = photos.file(copy);
             map.AddPhotoMarker();
         }
         window.SeriesSpeed().AddXY(r.gpsDateTime(), roundOr<int32_t>(r.speed(), kOutOfRangeNumber));

@@ -36,7 +36,7 @@ public:
     virtual void SetGaugeRange(int minimum, int maximum) = 0;
     virtual void SetGaugeProgress(int progress) = 0;
     // Deletes the files of the folder (not its subfolders) and makes it the current folder;
-    // a link to a folder is never emptied.
+    // a link to a folder is never emptied. Throws FileDeleteError for a file that stays.
     virtual void DeleteAllFilesWithinDirectory(const std::string& folder) = 0;
     virtual int BrowserWidth() const = 0;
     virtual int BrowserHeight() const = 0;

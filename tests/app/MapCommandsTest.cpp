@@ -2,6 +2,7 @@
 // ways, what a failed build leaves, the photo folder, and the charts saved as bitmaps.
 #include "ChartPanels.h"
 #include "ConnectionCheck.h"
+#include "FaultInjection.h"
 #include "JourneyTreeModel.h"
 #include "MainWindowFixture.h"
 
@@ -286,6 +287,38 @@ TEST_F(MapCommandsTest, AFolderReachedThroughALinkIsNeverEmptied)
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList({"1.jpg", "keep.jpg"}));
     EXPECT_TRUE(QFileInfo(inWork("TempPhoto")).isDir());
     EXPECT_FALSE(QFileInfo(inWork("TempPhoto")).isSymLink());
+}
+
+TEST_F(MapCommandsTest, AFileThatCannotBeRemovedFromThePhotoFolderIsReported)
+{
+    // A link left in a photo folder whose entries cannot be removed names the copy of the
+    // first record's photograph.
+    const QString photo = writeFile("photos/p.jpg", "photo");
+    const QString outside = writeFile("elsewhere/keep.jpg", "someone else's");
+    const QString folder = inWork("TempPhoto");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::link(outside, folder + "/1.jpg"));
+    openLog("2009/05/12 08:00:00,121.5,E,25.0,N,10,1.5,2,1," + QFileInfo(photo).path().toUtf8() +
+            ",p.jpg,\r\n");
+    prompter_->questions.clear();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        const WithoutAccessOverride asAnyUser;
+        FrmMain->ButtonGMap->click();
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QFile kept(outside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "someone else's");
+    EXPECT_EQ(QFile::symLinkTarget(folder + "/1.jpg"), outside);
+    ASSERT_EQ(prompter_->questions.size(), 1u);
+    EXPECT_EQ(prompter_->questions[0].text,
+              "Cannot delete file \"" + folder + "/1.jpg\". Permission denied");
+    for (QWidget* w : heldControls())
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(FrmMain->MapIsCurrent);
 }
 
 TEST_F(MapCommandsTest, ChartsSavedAsBitmapFiles)

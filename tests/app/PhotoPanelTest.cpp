@@ -97,7 +97,8 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
     openFolder(chosen);
     EXPECT_EQ(prompter_->captions, QStringList({"Open"}));
     EXPECT_EQ(thumbnailTexts(), QStringList({"a.jpg", "b.jpeg", "c.jpg", "d.png"}));
-    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 0);
+    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 1); // the chosen one
+    EXPECT_EQ(FrmMain->ImageEnMView1->currentRow(), 1);
     EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull()); // the chosen picture, fitted
     EXPECT_EQ(FrmMain->ImageEnView1->pixmap().size(), QSize(266, 200));
     EXPECT_EQ(labels(), QStringList({"Date Time: ", "Longitude: ", "Latitude: "}));
@@ -111,6 +112,57 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
     FrmMain->ButtonOpenPhoto->click();
     EXPECT_EQ(labels(), QStringList({"", "", ""}));
     EXPECT_EQ(thumbnailTexts().size(), 4);
+}
+
+TEST_F(PhotoPanelTest, TheChosenPhotographIsTheOneMatched)
+{
+    loadLog();
+    const std::string apple = photo("apple.jpg", "08:00:19");
+    const std::string banana = photo("Banana.jpg", "09:00:09");
+    const std::string hidden = photo(".hidden.jpg", "08:00:19");
+
+    openFolder(banana);
+    ASSERT_EQ(thumbnailTexts(), QStringList({"apple.jpg", "Banana.jpg"}));
+    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 1);
+    FrmMain->ButtonSinglePhotoMapping->click();
+    EXPECT_EQ(links(), QStringList({"", "a.jpg", "", "", "Banana.jpg"}));
+    EXPECT_EQ(exivValue(banana, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    EXPECT_EQ(labels()[0], QString("Date Time: 2009:05:12 09:00:09"));
+
+    // A chosen file that the list leaves out: no other photograph stands in for it.
+    openFolder(hidden);
+    EXPECT_EQ(FrmMain->thumbnails().SelectedThumbnail(), -1);
+    FrmMain->ButtonSinglePhotoMapping->click();
+    dmTervin->CDSTervin.moveTo(0);
+    FrmMain->ButtonManualPhotoMapping->click();
+    EXPECT_EQ(links(), QStringList({"", "a.jpg", "", "", "Banana.jpg"}));
+    EXPECT_EQ(exivValue(apple, "Exif.GPSInfo.GPSLatitudeRef"), "");
+    EXPECT_EQ(exivValue(hidden, "Exif.GPSInfo.GPSLatitudeRef"), "");
+}
+
+TEST_F(PhotoPanelTest, APictureTooLargeOrBrokenKeepsItsPlaceAsAPlaceholder)
+{
+    const std::string first = photo("a.jpg", "");
+    // A picture followed by 64 GiB of nothing: a sparse file costs no disk, but no memory
+    // could hold it.
+    const std::string huge = photo("b.jpg", "08:00:10");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(64) << 30), 0);
+    writeFile("photos/c.jpg", "not a picture");
+    photo("d.jpg", "");
+
+    openFolder(first);
+    FrmMain->thumbnails().waitForThumbnails();
+    EXPECT_EQ(thumbnailTexts(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    const QSize picture(64, 48), placeholder(93, 93);
+    const QSize sizes[] = {picture, placeholder, placeholder, picture};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(FrmMain->ImageEnMView1->item(i)->icon().availableSizes().value(0), sizes[i]) << i;
+
+    // Shown large, it is not read either; its capture time is.
+    userSelects(1);
+    EXPECT_TRUE(FrmMain->ImageEnView1->pixmap().isNull());
+    EXPECT_EQ(labels()[0], QString("Date Time: 2009:05:12 08:00:10"));
+    EXPECT_TRUE(prompter_->questions.empty());
 }
 
 TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
@@ -166,9 +218,12 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
            "Exif.GPSInfo.GPSLatitude Rational 25/1 0/1 36/10"});
     photo("b.jpg", "09:00:00");
     photo("c.jpg", "");
-    photo("d.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
+    const std::string month13 =
+        photo("d.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
     const std::string odd = photo("e.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii <b>x</b>"});
     photo("f.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:2\xE9"}); // cp1252
+    const std::string february30 =
+        photo("g.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:02:30 10:00:00"});
     openFolder(odd);
 
     userSelects(1); // no GPS fields
@@ -190,10 +245,21 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
     EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull());
     EXPECT_TRUE(prompter_->questions.empty());
 
-    userSelects(3); // a capture time outside the calendar
-    ASSERT_EQ(prompter_->questions.size(), 1u);
-    EXPECT_EQ(prompter_->questions[0].text, "'2008:13:40 10:00:00' is not a valid date and time");
-    EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(), "Date Time: 2008:13:40 10:00:00");
+    // A capture time outside the calendar: the error names the photograph.
+    struct Impossible {
+        int index;
+        std::string file, time;
+    };
+    const Impossible impossible[] = {{3, month13, "2008:13:40 10:00:00"},
+                                     {6, february30, "2009:02:30 10:00:00"}};
+    for (const Impossible& c : impossible) {
+        prompter_->questions.clear();
+        userSelects(c.index);
+        ASSERT_EQ(prompter_->questions.size(), 1u);
+        EXPECT_EQ(prompter_->questions[0].text.toStdString(),
+                  c.file + ": '" + c.time + "' is not a valid date and time");
+        EXPECT_EQ(FrmMain->LabelPhotoDatetime->text().toStdString(), "Date Time: " + c.time);
+    }
 
     userSelects(4); // outside text is shown as it stands
     EXPECT_EQ(FrmMain->LabelPhotoDatetime->text(), "Date Time: <b>x</b>");
@@ -361,7 +427,7 @@ TEST_F(PhotoPanelTest, GridClickBringsUpTheLinkedPhotograph)
     QDir().mkpath(otherDir);
     makeJpeg((otherDir + "/o.jpg").toStdString(),
              {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:00"});
-    const std::string file = photo("p1.jpg", "08:00:20");
+    photo("p1.jpg", "08:00:20");
     photo("p0.jpg", "08:00:00");
     const QByteArray log =
         QByteArray(kSmallLog)
@@ -370,8 +436,8 @@ TEST_F(PhotoPanelTest, GridClickBringsUpTheLinkedPhotograph)
                      ("09:00:10,121.601000,E,25.101000,N,22,90.00,4,2," + otherDir + ",o.jpg,")
                          .toUtf8());
     loadLog(log);
-    openFolder(file);
-    ASSERT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 0); // p0.jpg
+    openFolder(photoDir.toStdString() + "/p0.jpg");
+    ASSERT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 0);
 
     struct Case {
         int row;

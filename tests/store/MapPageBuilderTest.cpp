@@ -56,6 +56,8 @@ struct FakeWindow : MapTarget {
     {
         emptied.push_back(folder);
         CurrentFolder::set(folder);
+        if (removalFails)
+            return;
         for (const auto& e : fs::directory_iterator(folder))
             if (e.is_regular_file())
                 fs::remove(e.path());
@@ -68,6 +70,7 @@ struct FakeWindow : MapTarget {
     FakeSeries speed, altitude;
     int gaugeMin = -1, gaugeMax = -1, gauge = -1, messages = 0;
     std::vector<std::string> emptied;
+    bool removalFails = false; // the files stay, as in a folder whose entries cannot go
 };
 
 std::string logLine(int second, const std::string& lon, const std::string& ew,
@@ -271,6 +274,52 @@ TEST(MakeGoogleMap, NothingOutsideItsOwnPhotoFolderIsDeleted)
         } else {
             EXPECT_EQ(status.type(), fs::file_type::regular);
             EXPECT_EQ(readFile(f.photoFolder()), before);
+        }
+    }
+}
+
+TEST(MakeGoogleMap, ACopyNeverTakesThePlaceOfWhatTheEmptyingLeft)
+{
+    // Whatever stands where a copy goes is neither replaced nor written through: the build
+    // stops with an error naming it.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& copy, const std::string& elsewhere)> make;
+    };
+    const Case cases[] = {
+        {"a link to a file elsewhere",
+         [](const std::string& c, const std::string& e) {
+             fs::create_symlink(e + "/keep.jpg", c);
+         }},
+        {"a link to no file yet",
+         [](const std::string& c, const std::string& e) { fs::create_symlink(e + "/new.jpg", c); }},
+        {"an old copy",
+         [](const std::string& c, const std::string&) { std::ofstream(c) << "old"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder elsewhere;
+        elsewhere.write("keep.jpg", "someone else's");
+        TempFolder photos;
+        photos.write("IMG.JPG", "photo");
+        MapFixture f(logLine(0, "121.5", "E", "25.03", "N", "1", "1", photos.path(), "IMG.JPG"));
+        fs::create_directory(f.photoFolder());
+        const std::string copy = f.photoFolder() + "/1.jpg";
+        c.make(copy, elsewhere.path());
+        const auto before = fs::symlink_status(copy).type();
+        f.window.removalFails = true;
+
+        try {
+            f.dm.MakeGoogleMap();
+            ADD_FAILURE() << "no error";
+        } catch (const FileCreateError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + copy + "\". File exists");
+        }
+        EXPECT_EQ(readFile(elsewhere.file("keep.jpg")), "someone else's");
+        EXPECT_FALSE(fs::exists(elsewhere.file("new.jpg")));
+        EXPECT_EQ(fs::symlink_status(copy).type(), before);
+        if (before == fs::file_type::regular) {
+            EXPECT_EQ(readFile(copy), "old");
         }
     }
 }

@@ -1,0 +1,93 @@
+#include "HeldFolder.h"
+
+#include "InputFile.h"
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace corvanta {
+namespace {
+
+std::string systemReason(int error)
+{
+    return std::system_category().message(error);
+}
+
+// Every byte written; the system's error otherwise.
+int writeAll(int fd, const char* data, size_t n)
+{
+    while (n > 0) {
+        const ssize_t written = ::write(fd, data, n);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        n -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+} // namespace
+
+FileDeleteError::FileDeleteError(const std::string& fileName, const std::string& reason)
+    : std::runtime_error("Cannot delete file \"" + fileName + "\". " + reason)
+{
+}
+
+HeldFolder::HeldFolder(const std::string& path)
+    : m_path(path)
+    , m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+{
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void HeldFolder::remove(const std::string& name) const
+{
+    if (::unlinkat(m_fd, name.c_str(), 0) != 0)
+        throw FileDeleteError(file(name), systemReason(errno));
+}
+
+bool HeldFolder::copyIntoNewFile(const std::string& source, const std::string& name) const
+{
+    InputFile in(source);
+    if (!in.isOpen())
+        return false;
+    const int out =
+        ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0)
+        throw FileCreateError(file(name), systemReason(errno));
+    char buffer[65536];
+    bool sourceRead = true;
+    int error = 0;
+    for (;;) {
+        const ssize_t got = in.readSome(buffer, sizeof buffer);
+        if (got <= 0) {
+            sourceRead = got == 0;
+            break;
+        }
+        error = writeAll(out, buffer, static_cast<size_t>(got));
+        if (error != 0)
+            break;
+    }
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (sourceRead && error == 0)
+        return true;
+    ::unlinkat(m_fd, name.c_str(), 0); // the file made above, never one that stood there
+    if (error != 0)
+        throw FileCreateError(file(name), systemReason(error));
+    return false;
+}
+
+} // namespace corvanta
