@@ -102,6 +102,44 @@ TEST_F(ExportTest, SaveFileAsksAboutTheFileReallyWritten)
     }
 }
 
+TEST_F(ExportTest, SaveFileAddsTheExtensionOnlyToANameWithoutIt)
+{
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written; // the only file in the folder afterwards
+        bool existed;        // and the question names it
+    };
+    const Case cases[] = {
+        {"track.gpx", "gpx (*.gpx)", "track.gpx", false},
+        {"TRACK.GPX", "gpx (*.gpx)", "TRACK.GPX", false},
+        {"track.Nmea", "nmea (*.nmea)", "track.Nmea", false},
+        {"track.gpx", "kml (*.kml)", "track.gpx.kml", false},
+        {"track", "csv (*.csv)", "track.csv", false},
+        {"track.tlg", "tlg (*.tlg)", "track.tlg", true},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " as " + c.filter);
+        const QString sub = "typed" + QString::number(++folder);
+        const QString dir = m_dir.path() + "/" + sub;
+        QDir().mkpath(dir);
+        if (c.existed)
+            writeFile(sub + "/" + c.written, "old");
+        prompter_->questions.clear();
+        prompter_->answers = {QMessageBox::Yes};
+        prompter_->filter = c.filter;
+        prompter_->files.push_back(dir + "/" + c.typed);
+        FrmMain->ButtonSaveFile->click();
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{c.written});
+        EXPECT_NE(read(dir + "/" + c.written), "old");
+        ASSERT_EQ(prompter_->questions.size(), c.existed ? 1u : 0u);
+        if (c.existed) {
+            EXPECT_TRUE(prompter_->questions[0].text.startsWith(QString(c.written) + " already"));
+        }
+    }
+}
+
 TEST_F(ExportTest, SaveFileReportsATargetItMayNotReplace)
 {
     const QString base = m_dir.path() + "/gpsdata";
