@@ -1,11 +1,13 @@
 // Saving the view in each file type and converting it into a KMZ archive.
 #include "MainWindowFixture.h"
+#include "PrivateDesktop.h"
 #include "ProgressDialog.h"
 #include "Registry.h"
 #include "TestFiles.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
@@ -201,34 +203,46 @@ TEST_F(ExportTest, ConvertToKmzThroughTheProgressDialog)
     EXPECT_TRUE(FrmMain->ButtonKMZ->isEnabled());
 }
 
-// A desktop on which nothing may open the archive.
-class NoProgram : public FakeLauncher {
-public:
-    using FakeLauncher::FakeLauncher;
-    bool open(const QString& fileName) override
-    {
-        FakeLauncher::open(fileName);
-        return false;
-    }
-};
-
 TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
 {
     TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
     const QString archive = m_dir.path() + "/<b>trip.kmz"; // shown as written
+    const QString report =
+        "The KMZ archive was written to:\n" + archive + "\n\nNo program was found to open it.";
+    // The desktop's MIME database is asked for real where it says so; nothing is ever started.
+    enum class Desktop { Fake, LaunchRefused, ProgramForKmz, NoProgramForKmz };
     struct Case {
-        bool programFound;
+        const char* name;
+        Desktop desktop;
+        bool launched;
         std::vector<QString> messages; // after the archive was written
     };
     const Case cases[] = {
-        {true, {}},
-        {false,
-         {"The KMZ archive was written to:\n" + archive + "\n\nNo program was found to open it."}},
+        {"the launcher takes it", Desktop::Fake, true, {}},
+        {"the launcher refuses it", Desktop::LaunchRefused, true, {report}},
+        {"a desktop with a program for KMZ", Desktop::ProgramForKmz, true, {}},
+        {"a desktop without a program for KMZ", Desktop::NoProgramForKmz, false, {report}},
     };
+    const bool xdgMime = !QStandardPaths::findExecutable("xdg-mime").isEmpty();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.programFound);
-        if (!c.programFound)
-            AssociatedProgram::install(std::make_unique<NoProgram>(opened));
+        SCOPED_TRACE(c.name);
+        const bool real =
+            c.desktop == Desktop::ProgramForKmz || c.desktop == Desktop::NoProgramForKmz;
+        if (real && !xdgMime) {
+            std::cout << "[ skipped  ] " << c.name << ": xdg-mime is not installed\n";
+            continue;
+        }
+        PrivateDesktop desktop;
+        if (c.desktop == Desktop::ProgramForKmz)
+            desktop.addProgramFor("application/vnd.google-earth.kmz");
+        if (c.desktop != Desktop::Fake)
+            AssociatedProgram::install(std::make_unique<AssociatedProgram>(
+                real ? AssociatedProgram::Lookup()
+                     : [](const QString&) { return DefaultProgram::Found; },
+                [this, &c](const QString& file) {
+                    opened << file;
+                    return c.desktop != Desktop::LaunchRefused;
+                }));
         QFile::remove(archive);
         opened.clear();
         prompter_->questions.clear();
@@ -237,7 +251,7 @@ TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
         dmTervin->JvThread2.waitFor();
         settle();
 
-        EXPECT_EQ(opened, QStringList({archive}));
+        EXPECT_EQ(opened, c.launched ? QStringList({archive}) : QStringList());
         EXPECT_TRUE(QFile::exists(archive));
         std::vector<QString> messages;
         for (const Question& q : prompter_->questions) {
