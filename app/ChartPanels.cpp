@@ -215,6 +215,9 @@ void TrackChart::redraw()
         yMax = yMin + 1;
     m_yAxis->setRange(yMin, yMax);
     m_yAxis->applyNiceNumbers();
+    // An empty chart has no times and no values to label; made-up ones would read as data.
+    m_xAxis->setLabelsVisible(!points.empty());
+    m_yAxis->setLabelsVisible(!points.empty());
 
     m_xAxis->setRange(axisDateTime(xMin), axisDateTime(xMax));
     const QDate firstDay = axisDateTime(xMin).date(), lastDay = axisDateTime(xMax).date();
