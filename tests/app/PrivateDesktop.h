@@ -1,6 +1,6 @@
 #pragma once
 // A desktop of the test's own: its MIME associations and programs in a temporary folder, so that
-// what the machine has installed plays no part. The environment comes back when it goes.
+// nothing the machine has installed counts. The environment comes back when it goes.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
