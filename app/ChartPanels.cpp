@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace corvanta {
 namespace {
@@ -48,12 +50,23 @@ QDateTime axisDateTime(TDateTime value)
     return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
 }
 
-qreal axisTime(TDateTime value)
+constexpr double kMsPerDay = 86400000.0;
+
+} // namespace
+
+int64_t PixelColumns::of(TDateTime x) const
+{
+    // The chart places whole milliseconds; within one offset from UTC they are the date-time's
+    // own (across a change of clock the columns of one side are off by the change).
+    const double ms = std::round((x - firstX) * kMsPerDay);
+    const double pixel = firstXPixel + ms * pixelsPerMs;
+    return truncOr<int64_t>(pixel * 64, 0) >> 6;
+}
+
+qreal TrackChart::axisTime(TDateTime value)
 {
     return static_cast<qreal>(axisDateTime(value).toMSecsSinceEpoch());
 }
-
-} // namespace
 
 ChartStyle speedChartStyle()
 {
@@ -123,13 +136,13 @@ TrackChart::TrackChart(QWidget* parent)
     m_area->setPointLabelsVisible(false);
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
-    // A new width of the plot area asks for a new reduction, once the layout has settled, and
-    // for as many time labels as it holds.
+    // A plot area that moved or changed its width asks for a new reduction, once the layout has
+    // settled, and its width for as many time labels as it holds.
     connect(c, &QChart::plotAreaChanged, this, [this] {
         fitTimeLabels();
-        if (!m_data.updating() && columns() != m_drawnColumns)
+        if (!m_data.updating() && chart()->plotArea() != m_drawnPlot)
             QTimer::singleShot(0, this, [this] {
-                if (!m_data.updating() && columns() != m_drawnColumns)
+                if (!m_data.updating() && chart()->plotArea() != m_drawnPlot)
                     redraw();
             });
     });
@@ -160,45 +173,43 @@ int TrackChart::drawnPointCount() const
     return static_cast<int>(m_upper->count());
 }
 
-QList<QPointF> TrackChart::reduced(const std::vector<QPointF>& points, int columns)
+QList<QPointF> TrackChart::reduced(const std::vector<QPointF>& points, const PixelColumns& columns)
 {
     QList<QPointF> out;
-    if (points.size() <= static_cast<size_t>(columns) * 2) {
-        out.reserve(static_cast<qsizetype>(points.size()));
-        for (const QPointF& p : points)
-            out.append(p);
-        return out;
-    }
-    const double x0 = points.front().x();
-    const double span = points.back().x() - x0;
-    const double scale = span > 0 ? columns / span : 0;
-    out.reserve(columns * 2);
-    const auto columnOf = [&](const QPointF& p) {
-        return std::min(truncOr<int>((p.x() - x0) * scale, columns - 1), columns - 1);
-    };
     size_t i = 0;
     while (i < points.size()) {
-        const int column = columnOf(points[i]);
+        const int64_t column = columns.of(points[i].x());
+        const size_t first = i;
         size_t lo = i, hi = i;
-        for (++i; i < points.size(); ++i) {
-            if (columnOf(points[i]) != column)
-                break;
+        for (++i; i < points.size() && columns.of(points[i].x()) == column; ++i) {
             if (points[i].y() < points[lo].y())
                 lo = i;
             if (points[i].y() > points[hi].y())
                 hi = i;
         }
-        out.append(points[std::min(lo, hi)]);
-        if (lo != hi)
-            out.append(points[std::max(lo, hi)]);
+        size_t kept[] = {first, lo, hi, i - 1};
+        std::sort(std::begin(kept), std::end(kept));
+        for (size_t k = 0; k < std::size(kept); ++k)
+            if (k == 0 || kept[k] != kept[k - 1])
+                out.append(points[kept[k]]);
     }
     return out;
+}
+
+PixelColumns TrackChart::pixelColumns() const
+{
+    PixelColumns columns;
+    const QRectF plot = chart()->plotArea();
+    columns.firstX = m_data.points().empty() ? 0 : m_data.points().front().x();
+    columns.firstXPixel = viewportTransform().map(chart()->mapToScene(plot.topLeft())).x();
+    const qreal span = m_xAxis->max().toMSecsSinceEpoch() - m_xAxis->min().toMSecsSinceEpoch();
+    columns.pixelsPerMs = span > 0 ? plot.width() / span : 0;
+    return columns;
 }
 
 void TrackChart::redraw()
 {
     const std::vector<QPointF>& points = m_data.points();
-    m_drawnColumns = columns();
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
     if (!points.empty()) {
         xMin = points.front().x();
@@ -215,6 +226,9 @@ void TrackChart::redraw()
         yMax = yMin + 1;
     m_yAxis->setRange(yMin, yMax);
     m_yAxis->applyNiceNumbers();
+    // An empty chart has no times and no values to label; made-up ones would read as data.
+    m_xAxis->setLabelsVisible(!points.empty());
+    m_yAxis->setLabelsVisible(!points.empty());
 
     m_xAxis->setRange(axisDateTime(xMin), axisDateTime(xMax));
     const QDate firstDay = axisDateTime(xMin).date(), lastDay = axisDateTime(xMax).date();
@@ -230,7 +244,8 @@ void TrackChart::redraw()
 
     const double base = m_fromZero ? 0.0 : m_yAxis->min();
     m_lower->replace(QList<QPointF>{{axisTime(xMin), base}, {axisTime(xMax), base}});
-    QList<QPointF> drawn = reduced(points, m_drawnColumns);
+    m_drawnPlot = chart()->plotArea();
+    QList<QPointF> drawn = reduced(points, pixelColumns());
     for (QPointF& p : drawn)
         p.setX(axisTime(p.x()));
     m_upper->replace(drawn);

@@ -1,7 +1,8 @@
 #pragma once
 // The speed and altitude charts: an area chart over the view's records with date-time x values.
-// The series keeps every point it is given; what it draws is reduced to the lowest and highest
-// point of each pixel column, which keeps the shape of a million-point track and paints fast.
+// The series keeps every point it is given; what it draws is reduced to the first, lowest,
+// highest and last point of each pixel column, which paints a million-point track fast and draws
+// the picture all the points would.
 #include "MapTarget.h"
 
 #include <QChartView>
@@ -29,6 +30,15 @@ ChartStyle speedChartStyle();
 ChartStyle altitudeChartStyle();
 
 class TrackChart;
+
+// Where the chart draws an x value (a date-time): the pixel column of its picture that a line
+// without antialiasing puts it in (its coordinate cut to 1/64 pixel, then to the whole pixel).
+struct PixelColumns {
+    TDateTime firstX = 0;      // the left end of the axis
+    double firstXPixel = 0;    // where it is drawn
+    double pixelsPerMs = 1e-3; // the axis' scale in milliseconds, as the chart computes it
+    int64_t of(TDateTime x) const;
+};
 
 // The data of one area series: every point, in the order given (ascending x).
 class AreaSeries : public ChartSeriesTarget {
@@ -61,18 +71,24 @@ public:
     explicit TrackChart(QWidget* parent = nullptr);
     void applyStyle(const ChartStyle& style);
     AreaSeries& series() { return m_data; }
-    // The points drawn: at most two a pixel column of the plot area.
+    // The points drawn: at most four a pixel column of the plot area.
     int drawnPointCount() const;
     // The chart at its current size on white, as a Windows bitmap file.
     void saveBitmap(const QString& fileName);
 
-    // The lowest and highest point of each of columns equal x slices, in their order.
-    static QList<QPointF> reduced(const std::vector<QPointF>& points, int columns);
+    // Of each run of points in one column, the first, the lowest, the highest and the last, in
+    // their order: the lines through them cover the pixels the lines through all would, and the
+    // lines between columns are the same.
+    static QList<QPointF> reduced(const std::vector<QPointF>& points, const PixelColumns& columns);
+    // The x value a date-time has on the axis (milliseconds).
+    static qreal axisTime(TDateTime value);
 
 private:
     friend class AreaSeries;
     // Draws the data anew: one replace() of the drawn series, axes fitted to the data.
     void redraw();
+    // Where the data goes in the picture as the plot area stands now.
+    PixelColumns pixelColumns() const;
     int columns() const;
     // As many time labels as the plot's width holds whole in the axis' format and font.
     void fitTimeLabels();
@@ -84,7 +100,7 @@ private:
     QDateTimeAxis* m_xAxis;
     QValueAxis* m_yAxis;
     bool m_fromZero = false;
-    int m_drawnColumns = 0;
+    QRectF m_drawnPlot; // the plot area the drawn series was reduced for
 };
 
 } // namespace corvanta

@@ -26,7 +26,6 @@ const QStringList& saveFilters()
     return filters;
 }
 
-const char* const kExportExtensions[] = {".tlg", ".csv", ".gpx", ".nmea", ".kml"};
 const QString kKmzTitle = QStringLiteral("Convert to KMZ");
 
 bool fileExists(const std::string& name)
@@ -63,7 +62,8 @@ void TFrmMain::ButtonSaveFileClick()
     const int type = std::max<int>(0, static_cast<int>(saveFilters().indexOf(filter))) + 1;
     m_saveFileName = QFileInfo(file).fileName();
     m_saveFilter = saveFilters()[type - 1];
-    if (!mayReplace(this, title, file + kExportExtensions[type - 1]))
+    const std::string written = TdmTervin::ExportFileName(type, file.toStdString());
+    if (!mayReplace(this, title, QString::fromStdString(written)))
         return;
     dmTervin->ExportToFile(type, file.toStdString());
 }

@@ -279,6 +279,8 @@ void TFrmGolf::btnConvertClick() {
 }
 
 void TFrmGolf::sbtbtnTransferClick() {
+    // What an earlier Write said ("Transfer completed.", "Invalid Record") does not answer this.
+    setStatus(QString());
     if (scbbClub->currentIndex() < 0) {
         setStatus(QStringLiteral("Please select the club."));
         scbbClub->showPopup();
@@ -296,12 +298,7 @@ void TFrmGolf::sbtbtnTransferClick() {
             setStatus(QStringLiteral("Invalid Com Port"));
             return;
         }
-        try {
-            m_transfer->start(QString::fromStdString(portName(port)),
-                              QString::fromStdString(image));
-        } catch (const std::exception&) {
-            // A port that cannot be opened or written ends the Write without a message.
-        }
+        m_transfer->start(QString::fromStdString(portName(port)), QString::fromStdString(image));
     });
 }
 

@@ -68,8 +68,16 @@ void GolfTransfer::stopAndClose() {
 bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
     stopAndClose();
     m_imagePath = imagePath;
-    if (!m_link->open(portName) || !m_link->write("$4\r\n"))
+    // Unsaid, a failure here would leave the last Write's "Transfer completed." standing.
+    if (!m_link->open(portName)) {
+        emit statusText(QStringLiteral("Cannot open port %1.").arg(portName));
         return false;
+    }
+    if (!m_link->write("$4\r\n")) {
+        m_link->close();
+        emit statusText(QStringLiteral("Cannot write to port %1.").arg(portName));
+        return false;
+    }
     TransferState = 4;
     TransferTicks = 0;
     m_tickTimer->start(m_clock.tickMs);

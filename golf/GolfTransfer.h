@@ -27,8 +27,8 @@ public:
     GolfTransfer(SerialLink* link, TransferClock clock = {}, QObject* parent = nullptr);
 
     // Opens the port and sends "$4", after closing a port left open by an earlier Write. The
-    // image is later sent from imagePath. False, with nothing reported, when the port cannot be
-    // opened or written.
+    // image is later sent from imagePath. False, with a status text naming the port, when the
+    // port cannot be opened or written.
     bool start(const QString& portName, const QString& imagePath);
     // Ends a transfer at any stage: the port is closed and locked controls are released.
     // A transfer ended between the first reply and the last reports stoppedUnanswered().

@@ -53,9 +53,12 @@ public:
     static std::string TimeSpend(double span);
     static double TimeSpendInHour(int32_t seconds);
 
-    // Exports of the view. ExportToFile writes BaseName + the type's extension (1 ".tlg" log
-    // copy, 2 ".csv", 3 ".gpx", 4 ".nmea", 5 ".kml"); both restore the view's record on every path.
+    // Exports of the view. ExportToFile writes ExportFileName(FileType, BaseName); both restore
+    // the view's record on every path.
     void ExportToFile(int32_t FileType, const std::string& BaseName);
+    // BaseName with the type's extension (1 ".tlg" log copy, 2 ".csv", 3 ".gpx", 4 ".nmea",
+    // 5 ".kml"), unless it already ends in it, in any case; empty for an unknown type.
+    static std::string ExportFileName(int32_t FileType, const std::string& BaseName);
     // The KMZ archive KmzFolder + KmzFileName from the view, with T.kml inside (T the title).
     void ExportToKMZ(const std::string& title);
     // The KMZ worker: the progress dialog's show event calls JvThread2.execute().

@@ -6,7 +6,9 @@
 #include "class_KML.h"
 #include "class_NMEA.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace corvanta {
 namespace {
@@ -80,9 +82,24 @@ void setField(std::string& text, const TrackRecord& r, TrackField field, NumberF
 
 } // namespace
 
+std::string TdmTervin::ExportFileName(int32_t FileType, const std::string& BaseName)
+{
+    static const std::array<std::string_view, 5> extensions = {".tlg", ".csv", ".gpx", ".nmea",
+                                                               ".kml"};
+    if (FileType < 1 || FileType > 5)
+        return {};
+    const std::string_view extension = extensions[static_cast<size_t>(FileType - 1)];
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    // A user who typed "track.gpx" for a GPX file means track.gpx.
+    if (BaseName.size() >= extension.size() &&
+        std::equal(extension.begin(), extension.end(), BaseName.end() - extension.size(),
+                   [&](char e, char b) { return e == lower(b); }))
+        return BaseName;
+    return BaseName + std::string(extension);
+}
+
 void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
 {
-    static const std::array<const char*, 5> extensions = {".tlg", ".csv", ".gpx", ".nmea", ".kml"};
     ViewWalkGuard guard(CDSTervin);
     CDSTervin.first();
     if (FileType < 1 || FileType > 5)
@@ -90,8 +107,7 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
 
     const int32_t interval = effectiveInterval(RecordInterval);
     const int count = CDSTervin.recordCount();
-    OutputFile file(BaseName + extensions[static_cast<size_t>(FileType - 1)],
-                    OutputFile::Mode::Replace);
+    OutputFile file(ExportFileName(FileType, BaseName), OutputFile::Mode::Replace);
     std::ostream& out = file.stream();
 
     std::unique_ptr<TGPX> gpx;

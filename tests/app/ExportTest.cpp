@@ -1,11 +1,13 @@
 // Saving the view in each file type and converting it into a KMZ archive.
 #include "MainWindowFixture.h"
+#include "PrivateDesktop.h"
 #include "ProgressDialog.h"
 #include "Registry.h"
 #include "TestFiles.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
@@ -102,6 +104,44 @@ TEST_F(ExportTest, SaveFileAsksAboutTheFileReallyWritten)
     }
 }
 
+TEST_F(ExportTest, SaveFileAddsTheExtensionOnlyToANameWithoutIt)
+{
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written; // the only file in the folder afterwards
+        bool existed;        // and the question names it
+    };
+    const Case cases[] = {
+        {"track.gpx", "gpx (*.gpx)", "track.gpx", false},
+        {"TRACK.GPX", "gpx (*.gpx)", "TRACK.GPX", false},
+        {"track.Nmea", "nmea (*.nmea)", "track.Nmea", false},
+        {"track.gpx", "kml (*.kml)", "track.gpx.kml", false},
+        {"track", "csv (*.csv)", "track.csv", false},
+        {"track.tlg", "tlg (*.tlg)", "track.tlg", true},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " as " + c.filter);
+        const QString sub = "typed" + QString::number(++folder);
+        const QString dir = m_dir.path() + "/" + sub;
+        QDir().mkpath(dir);
+        if (c.existed)
+            writeFile(sub + "/" + c.written, "old");
+        prompter_->questions.clear();
+        prompter_->answers = {QMessageBox::Yes};
+        prompter_->filter = c.filter;
+        prompter_->files.push_back(dir + "/" + c.typed);
+        FrmMain->ButtonSaveFile->click();
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{c.written});
+        EXPECT_NE(read(dir + "/" + c.written), "old");
+        ASSERT_EQ(prompter_->questions.size(), c.existed ? 1u : 0u);
+        if (c.existed) {
+            EXPECT_TRUE(prompter_->questions[0].text.startsWith(QString(c.written) + " already"));
+        }
+    }
+}
+
 TEST_F(ExportTest, SaveFileReportsATargetItMayNotReplace)
 {
     const QString base = m_dir.path() + "/gpsdata";
@@ -163,34 +203,46 @@ TEST_F(ExportTest, ConvertToKmzThroughTheProgressDialog)
     EXPECT_TRUE(FrmMain->ButtonKMZ->isEnabled());
 }
 
-// A desktop on which nothing may open the archive.
-class NoProgram : public FakeLauncher {
-public:
-    using FakeLauncher::FakeLauncher;
-    bool open(const QString& fileName) override
-    {
-        FakeLauncher::open(fileName);
-        return false;
-    }
-};
-
 TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
 {
     TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
     const QString archive = m_dir.path() + "/<b>trip.kmz"; // shown as written
+    const QString report =
+        "The KMZ archive was written to:\n" + archive + "\n\nNo program was found to open it.";
+    // The desktop's MIME database is asked for real where it says so; nothing is ever started.
+    enum class Desktop { Fake, LaunchRefused, ProgramForKmz, NoProgramForKmz };
     struct Case {
-        bool programFound;
+        const char* name;
+        Desktop desktop;
+        bool launched;
         std::vector<QString> messages; // after the archive was written
     };
     const Case cases[] = {
-        {true, {}},
-        {false,
-         {"The KMZ archive was written to:\n" + archive + "\n\nNo program was found to open it."}},
+        {"the launcher takes it", Desktop::Fake, true, {}},
+        {"the launcher refuses it", Desktop::LaunchRefused, true, {report}},
+        {"a desktop with a program for KMZ", Desktop::ProgramForKmz, true, {}},
+        {"a desktop without a program for KMZ", Desktop::NoProgramForKmz, false, {report}},
     };
+    const bool xdgMime = !QStandardPaths::findExecutable("xdg-mime").isEmpty();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.programFound);
-        if (!c.programFound)
-            AssociatedProgram::install(std::make_unique<NoProgram>(opened));
+        SCOPED_TRACE(c.name);
+        const bool real =
+            c.desktop == Desktop::ProgramForKmz || c.desktop == Desktop::NoProgramForKmz;
+        if (real && !xdgMime) {
+            std::cout << "[ skipped  ] " << c.name << ": xdg-mime is not installed\n";
+            continue;
+        }
+        PrivateDesktop desktop;
+        if (c.desktop == Desktop::ProgramForKmz)
+            desktop.addProgramFor("application/vnd.google-earth.kmz");
+        if (c.desktop != Desktop::Fake)
+            AssociatedProgram::install(std::make_unique<AssociatedProgram>(
+                real ? AssociatedProgram::Lookup()
+                     : [](const QString&) { return DefaultProgram::Found; },
+                [this, &c](const QString& file) {
+                    opened << file;
+                    return c.desktop != Desktop::LaunchRefused;
+                }));
         QFile::remove(archive);
         opened.clear();
         prompter_->questions.clear();
@@ -199,7 +251,7 @@ TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
         dmTervin->JvThread2.waitFor();
         settle();
 
-        EXPECT_EQ(opened, QStringList({archive}));
+        EXPECT_EQ(opened, c.launched ? QStringList({archive}) : QStringList());
         EXPECT_TRUE(QFile::exists(archive));
         std::vector<QString> messages;
         for (const Question& q : prompter_->questions) {

@@ -207,7 +207,7 @@ TEST_F(MapCommandsTest, ChartsKeepEveryPointAndDrawFew)
         SCOPED_TRACE(chart->objectName().toStdString());
         EXPECT_EQ(chart->series().count(), 20000u);
         EXPECT_GT(chart->drawnPointCount(), 100);
-        EXPECT_LE(chart->drawnPointCount(), 2 * chart->width());
+        EXPECT_LE(chart->drawnPointCount(), 4 * chart->width());
     }
     EXPECT_EQ(FrmMain->SeriesAltitude->point(12345).y(), 9000);
 }
@@ -367,7 +367,7 @@ TEST_F(MapCommandsTest, ChartsSavedAsBitmapFiles)
                                                         "/none/Speed.bmp\""));
 }
 
-TEST(TrackChartReduction, KeepsTheShapeWithinTwoPointsAColumn)
+TEST(TrackChartReduction, KeepsTheShapeWithinFourPointsAColumn)
 {
     std::vector<QPointF> points;
     for (int i = 0; i < 10000; ++i)
@@ -381,12 +381,16 @@ TEST(TrackChartReduction, KeepsTheShapeWithinTwoPointsAColumn)
     for (const Case c : {Case{10, 100}, Case{200, 100}, Case{10000, 100}, Case{10000, 1}}) {
         SCOPED_TRACE(c.count);
         const std::vector<QPointF> in(points.begin(), points.begin() + c.count);
-        const QList<QPointF> out = TrackChart::reduced(in, c.columns);
+        const double spanMs = std::round((in.back().x() - in.front().x()) * 86400000.0);
+        const PixelColumns columns{in.front().x(), 0, c.columns / spanMs};
+        const QList<QPointF> out = TrackChart::reduced(in, columns);
         if (c.count <= 2u * c.columns) {
             EXPECT_EQ(out.size(), qsizetype(c.count));
             continue;
         }
-        EXPECT_LE(out.size(), 2 * c.columns);
+        EXPECT_LE(out.size(), 4 * (c.columns + 1)); // the right end starts a column of its own
+        EXPECT_EQ(out.front(), in.front());
+        EXPECT_EQ(out.back(), in.back());
         EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](const QPointF& a, const QPointF& b) {
             return a.x() < b.x();
         }));

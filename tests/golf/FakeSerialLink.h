@@ -20,8 +20,9 @@ public:
     }
     bool isOpen() const override { return m_open; }
     bool write(const QByteArray& bytes) override {
-        written += bytes;
-        return m_open;
+        if (writable)
+            written += bytes;
+        return m_open && writable;
     }
     qint64 bytesToWrite() const override { return waiting; }
     QByteArray readAll() override { return std::exchange(m_incoming, {}); }
@@ -32,6 +33,7 @@ public:
     }
 
     bool openable = true;
+    bool writable = true;
     qint64 waiting = 0;
     int opens = 0;
     int closes = 0;

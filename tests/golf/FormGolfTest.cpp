@@ -8,6 +8,8 @@
 #include "HexView.h"
 #include "ManualClock.h"
 #include "Prompter.h"
+#include "Registry.h"
+#include "SerialDeviceMap.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,8 +78,13 @@ protected:
     void prepareWrite(TFrmGolf& form, FakeSerialLink& link,
                       TransferClock clock = {1000, 5000, 0, 0})
     {
+        prepareWrite(form, &link, clock);
+    }
+    // A null link: the real serial port.
+    void prepareWrite(TFrmGolf& form, SerialLink* link, TransferClock clock = {1000, 5000, 0, 0})
+    {
         clock.timers = &m_clock;
-        form.setSerialLink(&link, clock);
+        form.setSerialLink(link, clock);
         form.scbbClub->setCurrentIndex(0);
         setPoint(form.courseGrid(), 1, 0, "121.5", "E", "25.03", "N");
         form.chkComport->click();
@@ -286,6 +293,70 @@ TEST_F(FormGolfTest, WriteRunsTheExchangeAndReleasesEveryControl) {
          std::initializer_list<QWidget*>{form.sbtbtnNew, form.sbtbtnTransfer, form.advstrngrdGolf,
                                          form.scbbClub, form.cbbComport})
         EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(FormGolfTest, WriteStartsFromAClearedStatusAndNamesAPortItCannotOpen)
+{
+    enum class Before { Completed, InvalidRecord };
+    struct Case {
+        const char* name;
+        Before before; // what the earlier Write left in the status
+        bool realPort; // else the fake link, its logger unplugged
+        int fixedPort;
+        const char* machineStore; // replaces the serial device map, which knows COM7's device
+        QString status;
+        QString message; // the start of the error shown
+    } cases[] = {
+        {"unplugged after a completed Write", Before::Completed, false, 1, nullptr,
+         "Cannot open port COM1.", ""},
+        {"unplugged after the course was corrected", Before::InvalidRecord, false, 1, nullptr,
+         "Cannot open port COM1.", ""},
+        {"a fixed port no device is known at", Before::InvalidRecord, true, 20, nullptr,
+         "Cannot open port COM20.", ""},
+        {"a fixed port whose device is gone", Before::InvalidRecord, true, 7, nullptr,
+         "Cannot open port COM7.", ""},
+        {"a damaged serial device map", Before::InvalidRecord, true, 7, "damaged\r\n", "",
+         "The settings file"},
+    };
+    writeClubs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_dir.filePath("config/HKEY_LOCAL_MACHINE.reg"));
+        {
+            Registry reg(RegistryRoot::LocalMachine);
+            ASSERT_TRUE(reg.openKey(SerialDeviceMap::NumberingKey, true));
+            reg.writeString("COM7", m_dir.filePath("gone-tty").toStdString());
+        }
+        FakeSerialLink link; // outlives the window, which closes it
+        TFrmGolf form;
+        prepareWrite(form, c.realPort ? nullptr : &link);
+        form.cbbComport->setCurrentIndex(c.fixedPort - 1);
+        if (c.before == Before::Completed) {
+            form.sbtbtnTransfer->click();
+            link.deliver("$OK!\r\n$FINISH\r\n$OK!\r\n");
+            m_clock.advance(0);
+            link.deliver("$FINISH\r\n");
+            ASSERT_EQ(status(form, 2), "Transfer completed.");
+        } else {
+            form.courseGrid().setCell(1, 2, "");
+            form.sbtbtnTransfer->click();
+            ASSERT_EQ(status(form, 2), "Invalid Record");
+            form.courseGrid().setCell(1, 2, "121.5");
+        }
+        link.openable = false;
+        if (c.machineStore)
+            writeFile("config/HKEY_LOCAL_MACHINE.reg", c.machineStore);
+        m_prompter->messages.clear();
+
+        form.sbtbtnTransfer->click();
+        EXPECT_EQ(status(form, 2).toStdString(), c.status.toStdString());
+        EXPECT_EQ(m_prompter->messages.size(), c.message.isEmpty() ? 0 : 1);
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(m_prompter->messages.value(0).startsWith(c.message));
+        }
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
+    }
 }
 
 TEST_F(FormGolfTest, ClosingDuringATransferEndsIt) {

@@ -165,11 +165,32 @@ TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort) {
     EXPECT_EQ(m_link.opens, 2);
     EXPECT_EQ(m_link.closes, 1);
     EXPECT_EQ(m_link.written, "$4\r\n$4\r\n");
+}
 
-    m_link.openable = false;
-    m_status.clear();
-    EXPECT_FALSE(m_transfer->start("COM3", imagePath()));
-    EXPECT_TRUE(m_status.isEmpty());
+TEST_F(GolfTransferTest, APortThatCannotBeOpenedOrWrittenIsNamedAndLeftClosed)
+{
+    struct Case {
+        const char* name;
+        bool openable, writable;
+        QString status;
+    } cases[] = {
+        {"unplugged", false, true, "Cannot open port COM3."},
+        {"refusing bytes", true, false, "Cannot write to port COM3."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTransfer();
+        QSignalSpy stopped(m_transfer.get(), &GolfTransfer::stoppedUnanswered);
+        m_link.openable = c.openable;
+        m_link.writable = c.writable;
+        m_status.clear();
+        EXPECT_FALSE(m_transfer->start("COM3", imagePath()));
+        EXPECT_EQ(m_status, QStringList{c.status});
+        EXPECT_FALSE(m_link.isOpen());
+        m_clock.advance(60 * 1000); // and no answer timer waits on it
+        EXPECT_EQ(m_status, QStringList{c.status});
+        EXPECT_TRUE(stopped.isEmpty());
+    }
 }
 
 TEST_F(GolfTransferTest, SendingKeepsItsPace) {

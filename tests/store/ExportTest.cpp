@@ -70,9 +70,8 @@ TEST(ExportToFile, LogCopyAndCsvLines)
               "2010/03/12 14:05:33,121.5,W,33.9,S,25,52.19,1,7,,,\r\n"
               "2010/03/12 14:05:34,,E,,N,,,1,7,/p,a.jpg,\r\n");
     f.dm.ExportToFile(2, f.dir.file("copy.csv"));
-    EXPECT_EQ(readFile(f.dir.file("copy.csv.csv")),
-              "2010/03/12 14:05:33,121.5,W,33.9,S,25,52.19\r\n"
-              "2010/03/12 14:05:34,,E,,N,,\r\n");
+    EXPECT_EQ(readFile(f.dir.file("copy.csv")), "2010/03/12 14:05:33,121.5,W,33.9,S,25,52.19\r\n"
+                                                "2010/03/12 14:05:34,,E,,N,,\r\n");
 }
 
 TEST(ExportToFile, SelectionRules)
