@@ -4,10 +4,12 @@
 #include "CheckedConvert.h"
 #include "CurrentFolder.h"
 #include "InputFile.h"
+#include "JpegHeader.h"
 #include "OutputFile.h"
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -98,108 +100,15 @@ void setText(Exiv2::ExifData& exif, const char* key, const std::string& text)
     exif[key].setValue(&value);
 }
 
-// What the walk over the segments before the picture data finds: how many APP1 segments hold
-// an EXIF block, and where the picture data starts (its start-of-scan marker), npos when the
-// segments do not lead there.
-struct JpegHeader {
-    int exifSegments = 0;
-    size_t pictureStart = std::string::npos;
-};
-
-JpegHeader walkJpegHeader(const std::string& bytes)
+// The library reads and writes images held in memory.
+Exiv2::Image::AutoPtr openImage(std::string_view bytes)
 {
-    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    JpegHeader header;
-    size_t pos = 2; // after the start-of-image marker
-    while (pos + 1 < bytes.size()) {
-        if (byteAt(pos) != 0xFF)
-            break;
-        const unsigned char marker = byteAt(pos + 1);
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0xDA) {
-            header.pictureStart = pos;
-            break;
-        }
-        if (marker == 0xD9)
-            break;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (pos + 3 >= bytes.size())
-            break;
-        const size_t length = (size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3);
-        if (marker == 0xE1 && length >= 8 && bytes.compare(pos + 4, 6, "Exif\0\0", 6) == 0)
-            ++header.exifSegments;
-        pos += 2 + length;
-    }
-    return header;
+    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                     static_cast<long>(bytes.size()));
 }
 
-// The picture data, from its start-of-scan marker to the end of the file; empty when the
-// segments do not lead there.
-std::string_view pictureData(const std::string& bytes)
+void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position)
 {
-    const size_t start = walkJpegHeader(bytes).pictureStart;
-    return start == std::string::npos ? std::string_view{} : std::string_view(bytes).substr(start);
-}
-
-// Every piece of metadata the library knows of the photograph, by name. Offsets may move when
-// the block is rebuilt, so values are not compared; the library drops what does not fit whole.
-struct MetadataList {
-    std::map<std::string, int> entries; // name -> how often it occurs
-    std::string xmpPacket, comment;
-};
-
-MetadataList metadataList(const Exiv2::Image& image)
-{
-    MetadataList list;
-    for (const Exiv2::Exifdatum& d : image.exifData()) {
-        ++list.entries[d.key()];
-        if (d.sizeDataArea() > 0) // the embedded thumbnail's picture
-            ++list.entries[d.key() + " data"];
-    }
-    for (const Exiv2::Iptcdatum& d : image.iptcData())
-        ++list.entries[d.key()];
-    list.xmpPacket = image.xmpPacket();
-    list.comment = image.comment();
-    return list;
-}
-
-// What `before` holds that `after` lacks, as a text for a message; empty when nothing is lost.
-std::string lostMetadata(const MetadataList& before, const MetadataList& after)
-{
-    std::string lost;
-    auto add = [&lost](const std::string& what) { lost += (lost.empty() ? "" : ", ") + what; };
-    for (const auto& [name, count] : before.entries) {
-        const auto it = after.entries.find(name);
-        if (it == after.entries.end() || it->second < count)
-            add(name);
-    }
-    if (after.xmpPacket != before.xmpPacket)
-        add("the XMP packet");
-    if (after.comment != before.comment)
-        add("the JPEG comment");
-    return lost;
-}
-
-// The photograph's metadata with the GPS fields set, or a refusal naming what would be lost.
-std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
-                             const GpsPosition& position, bool& hasExif)
-{
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                           static_cast<long>(bytes.size()));
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    hasExif = !exif.empty();
-    if (!hasExif)
-        return {};
-    // Readers disagree on which of several EXIF blocks counts: the GPS fields could be hidden.
-    if (walkJpegHeader(bytes).exifSegments > 1)
-        throw FileCreateError(fileName, "It holds more than one EXIF block");
     Exiv2::DataValue version(Exiv2::unsignedByte);
     version.read("2 2 0 0");
     exif["Exif.GPSInfo.GPSVersionID"].setValue(&version);
@@ -207,30 +116,148 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     setCoordinate(exif, "Exif.GPSInfo.GPSLatitude", position.latitude);
     setText(exif, "Exif.GPSInfo.GPSLongitudeRef", position.longitudeRef);
     setCoordinate(exif, "Exif.GPSInfo.GPSLongitude", position.longitude);
-    // The XMP block is not changed: written as read, not rebuilt from what the library parsed.
-    image->writeXmpFromPacket(true);
-    const MetadataList expected = metadataList(*image);
-    image->writeMetadata();
+}
 
+// Tags whose value is the place of other data in the block: they change whenever the block is
+// laid out anew (what they point at is compared instead).
+bool holdsAnOffset(uint16_t tag)
+{
+    switch (tag) {
+    case 0x0111: // StripOffsets
+    case 0x0144: // TileOffsets
+    case 0x014A: // SubIFDs
+    case 0x0201: // JPEGInterchangeFormat
+    case 0x8769: // ExifTag
+    case 0x8825: // GPSTag
+    case 0xA005: // InteroperabilityTag
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every piece of metadata the library knows of the photograph, by name, with its values.
+struct MetadataList {
+    std::map<std::string, std::vector<std::string>> entries; // name -> values, sorted
+    std::string xmpPacket, comment;
+};
+
+MetadataList metadataList(const Exiv2::Image& image)
+{
+    MetadataList list;
+    for (const Exiv2::Exifdatum& d : image.exifData()) {
+        std::string value;
+        if (d.sizeDataArea() > 0) { // the embedded thumbnail's picture
+            const Exiv2::DataBuf data = d.dataArea();
+            value.assign(reinterpret_cast<const char*>(data.pData_),
+                         static_cast<size_t>(data.size_));
+        } else if (!holdsAnOffset(d.tag()) && !Exiv2::ExifTags::isMakerGroup(d.groupName())) {
+            // A maker's block is laid out by its own rules, offsets among its values: only
+            // that none of its entries goes missing is checked.
+            value = d.toString();
+        }
+        list.entries[d.key()].push_back(value);
+    }
+    for (const Exiv2::Iptcdatum& d : image.iptcData())
+        list.entries[d.key()].push_back(d.toString());
+    for (auto& [name, values] : list.entries)
+        std::sort(values.begin(), values.end());
+    list.xmpPacket = image.xmpPacket();
+    list.comment = image.comment();
+    return list;
+}
+
+// What `before` holds that `after` lacks, and what it holds with other values, as texts for a
+// message; both empty when nothing is lost or changed.
+struct MetadataLoss {
+    std::string lost, changed;
+};
+
+MetadataLoss metadataLoss(const MetadataList& before, const MetadataList& after)
+{
+    MetadataLoss loss;
+    auto add = [](std::string& to, const std::string& what) {
+        to += (to.empty() ? "" : ", ") + what;
+    };
+    for (const auto& [name, values] : before.entries) {
+        const auto it = after.entries.find(name);
+        if (it == after.entries.end() || it->second.size() < values.size())
+            add(loss.lost, name);
+        else if (it->second != values)
+            add(loss.changed, name);
+    }
+    if (after.xmpPacket != before.xmpPacket)
+        add(loss.changed, "the XMP packet");
+    if (after.comment != before.comment)
+        add(loss.changed, "the JPEG comment");
+    return loss;
+}
+
+// The EXIF segment that the library makes from `segment` with the GPS fields set. The library
+// sees a picture of that segment alone, so it cannot misplace or drop anything else of the
+// photograph.
+std::string segmentWithGps(std::string_view segment, const GpsPosition& position)
+{
+    const std::string alone = "\xFF\xD8" + std::string(segment) + "\xFF\xD9";
+    auto image = openImage(alone);
+    image->readMetadata();
+    setGpsFields(image->exifData(), position);
+    image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     io.open();
     const Exiv2::DataBuf out = io.read(static_cast<long>(io.size()));
     io.close();
-    std::string rewritten(reinterpret_cast<const char*>(out.pData_),
-                          static_cast<size_t>(out.size_));
+    const std::string_view written(reinterpret_cast<const char*>(out.pData_),
+                                   static_cast<size_t>(out.size_));
+    // Nothing but the start of image, one EXIF segment and the end of image may come back.
+    if (written.size() < 4 || written.substr(written.size() - 2) != "\xFF\xD9")
+        return {};
+    const std::string_view head = written.substr(0, written.size() - 2);
+    const JpegHeader header = walkJpegHeader(std::string(head) + "\xFF\xDA");
+    if (!header.problem.empty() || header.segments.size() != 1 || header.exifSegments.size() != 1 ||
+        header.segments[0].start != 2 || header.segments[0].end != head.size())
+        return {};
+    return std::string(head.substr(2));
+}
 
-    // The library drops large tags, muted, when the block would pass its 64 KB segment.
-    auto check = Exiv2::ImageFactory::open(out.pData_, out.size_);
+// The photograph's bytes with the GPS fields in its EXIF block; every other byte stays where and
+// as it was. Empty, with hasExif false, when the library finds no EXIF block in it.
+std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
+                             const GpsPosition& position, bool& hasExif)
+{
+    auto image = openImage(bytes);
+    image->readMetadata();
+    hasExif = !image->exifData().empty();
+    if (!hasExif)
+        return {};
+    const JpegHeader header = walkJpegHeader(bytes);
+    if (!header.problem.empty())
+        throw FileCreateError(fileName, "Its JPEG header cannot be checked: " + header.problem);
+    // Readers disagree on which of several EXIF blocks counts: the GPS fields could be hidden.
+    if (header.exifSegments.size() > 1)
+        throw FileCreateError(fileName, "It holds more than one EXIF block");
+    if (header.exifSegments.empty())
+        throw FileCreateError(fileName, "Picture readers find no EXIF block where the metadata "
+                                        "library finds one");
+    const JpegSegment& exif = header.segments[header.exifSegments[0]];
+    const std::string segment =
+        segmentWithGps(std::string_view(bytes).substr(exif.start, exif.end - exif.start), position);
+    if (segment.empty())
+        throw FileCreateError(fileName, "The metadata library made no EXIF block of it");
+    std::string rewritten = bytes.substr(0, exif.start) + segment + bytes.substr(exif.end);
+
+    // The library drops large tags, muted, when the block would pass its 64 KB segment; and what
+    // it reads of the whole new file must be what it read before, with the GPS fields set.
+    setGpsFields(image->exifData(), position);
+    auto check = openImage(rewritten);
     check->readMetadata();
-    const std::string lost = lostMetadata(expected, metadataList(*check));
-    if (!lost.empty())
-        throw FileCreateError(fileName, "Its metadata would lose " + lost +
+    const MetadataLoss loss = metadataLoss(metadataList(*image), metadataList(*check));
+    if (!loss.lost.empty())
+        throw FileCreateError(fileName, "Its metadata would lose " + loss.lost +
                                             " with the GPS fields (the EXIF block is too large)");
-    // Segments the library does not know can make it misplace the picture data: a photograph
-    // whose picture would change is left as it is.
-    const std::string_view picture = pictureData(bytes);
-    if (!picture.empty() && pictureData(rewritten) != picture)
-        throw FileCreateError(fileName, "Its picture data would change with the GPS fields");
+    if (!loss.changed.empty())
+        throw FileCreateError(fileName,
+                              "Its metadata would change " + loss.changed + " with the GPS fields");
     return rewritten;
 }
 

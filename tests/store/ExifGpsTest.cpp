@@ -30,6 +30,34 @@ GpsPosition position(const std::string& latRef, std::array<double, 3> lat,
     return p;
 }
 
+// The write, with the picture decoded before and after by a decoder of its own: a write that
+// reports success must leave every pixel as it was.
+bool writeGps(const std::string& photo, const GpsPosition& p,
+              const std::function<void()>& beforeReplace = {})
+{
+    const std::string pixels = decodedPixels(photo);
+    const bool written = writeJpegGps(photo, p, beforeReplace);
+    if (written) {
+        EXPECT_FALSE(pixels.empty()) << "written into a picture that does not decode: " << photo;
+        EXPECT_TRUE(decodedPixels(photo) == pixels) << "the picture changed: " << photo;
+    }
+    return written;
+}
+
+// The error of a refused write, which names the photograph; empty (and a test failure) when the
+// write went ahead.
+std::string refusal(const std::string& photo, const GpsPosition& p)
+{
+    try {
+        writeGps(photo, p);
+    } catch (const FileCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + photo + "\""), std::string::npos) << e.what();
+        return e.what();
+    }
+    ADD_FAILURE() << "written: " << photo;
+    return {};
+}
+
 } // namespace
 
 TEST(ExifGps, RationalsOverAMillion)
@@ -61,8 +89,9 @@ TEST(ExifGps, WritesGpsAndKeepsEverythingElse)
     const std::string scanBefore = scanData(photo);
     ASSERT_GT(scanBefore.size(), 100u);
     ASSERT_EQ(::chmod(photo.c_str(), 0640), 0);
+    const std::vector<std::string> metadataBefore = keptMetadata(photo);
 
-    ASSERT_TRUE(writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
+    ASSERT_TRUE(writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
 
     EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSVersionID"), "2 2 0 0");
     EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
@@ -79,6 +108,7 @@ TEST(ExifGps, WritesGpsAndKeepsEverythingElse)
     EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSAltitude"), "123/1");
     EXPECT_EQ(exivValue(photo, "Iptc.Application2.Caption"), "harbour");
     EXPECT_NE(exivValue(photo, "Xmp.dc.title").find("quay"), std::string::npos);
+    EXPECT_EQ(keptMetadata(photo), metadataBefore);
     struct stat st {};
     ASSERT_EQ(::stat(photo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -123,7 +153,7 @@ TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
     makeJpeg(photo, kCameraFields);
     ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
     const std::string before = readFile(photo);
-    EXPECT_THROW(writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
+    EXPECT_THROW(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
     EXPECT_EQ(readFile(photo), before);
 }
 
@@ -154,19 +184,17 @@ TEST(ExifGps, NoTagIsDroppedToMakeRoom)
             insertThumbnail(photo, c.thumbnail);
         growExifSegmentTo(photo, c.grownTag, c.segmentLength);
         const std::string before = readFile(photo);
-        const std::vector<std::string> keys = metadataKeys(photo);
-        ASSERT_GT(keys.size(), 3u);
+        const std::vector<std::string> kept = keptMetadata(photo);
+        ASSERT_GT(kept.size(), 3u);
         const GpsPosition p = position("N", {1, 2, 3}, "E", {4, 5, 6});
         if (c.fits) {
-            ASSERT_TRUE(writeJpegGps(photo, p));
-            std::vector<std::string> after = metadataKeys(photo);
-            for (const std::string& key : keys)
-                EXPECT_NE(std::find(after.begin(), after.end(), key), after.end()) << key;
+            ASSERT_TRUE(writeGps(photo, p));
+            EXPECT_EQ(keptMetadata(photo), kept);
             EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
             continue;
         }
         try {
-            writeJpegGps(photo, p);
+            writeGps(photo, p);
             ADD_FAILURE() << "written, " << readFile(photo).size() << " bytes left of "
                           << before.size();
         } catch (const FileCreateError& e) {
@@ -190,7 +218,7 @@ TEST(ExifGps, WrittenFieldsPassValidation)
         const std::string photo = dir.file("photo.jpg");
         makeJpeg(photo, kCameraFields);
         const std::vector<std::string> before = validationWarnings(photo);
-        ASSERT_TRUE(writeJpegGps(photo, position(c.ns, {24, 7, 24.44}, c.ew, {121, 30, 0})));
+        ASSERT_TRUE(writeGps(photo, position(c.ns, {24, 7, 24.44}, c.ew, {121, 30, 0})));
         size_t unknownValues = 0;
         for (const std::string& warning : validationWarnings(photo)) {
             if (warning.find("Unknown value for GPS:GPS") != std::string::npos) {
@@ -217,7 +245,7 @@ TEST(ExifGps, SecondExifBlockNeverHidesTheWrite)
     const std::string before = readFile(photo);
 
     try {
-        ASSERT_TRUE(writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
+        ASSERT_TRUE(writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
         EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"),
                   "24000000/1000000 7000000/1000000 24440000/1000000");
         // As exiftool reports the photograph when asked for one value of each tag.
@@ -245,12 +273,77 @@ TEST(ExifGps, PictureDataIsNeverMisplaced)
     std::ofstream(photo, std::ios::binary) << bytes;
 
     try {
-        writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
+        writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
         ADD_FAILURE() << "written although the picture data moved";
     } catch (const FileCreateError& e) {
         EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(photo), bytes);
+}
+
+TEST(ExifGps, HeaderIsReadAsDecodersReadIt)
+{
+    // What may stand between the segments before the picture data, as decoders take it: the
+    // write either keeps the picture and sets the GPS fields, or changes nothing.
+    enum Outcome { Written, Refused, PassedOver };
+    const struct {
+        const char* what;
+        unsigned char before; // the marker of the segment it is put in front of
+        std::string inserted;
+        Outcome outcome;
+    } cases[] = {
+        {"a stray byte and a number-of-lines segment", 0xDB, std::string("\0\xFF\xDC\0\4\0\x08", 7),
+         Written},
+        {"fill bytes", 0xDB, "\xFF\xFF\xFF", Written},
+        {"stray bytes ending in a fill byte", 0xC0, std::string("ab\xFF\0", 4), Written},
+        {"markers without a length", 0xDB, "\xFF\xD0\xFF\x01\xFF\xD7", Written},
+        {"a second start of image", 0xDB, "\xFF\xD8", Refused},
+        {"an end of image", 0xC4, "\xFF\xD9", Refused},
+        {"a marker decoders reject", 0xDB, std::string("\xFF\xC8\0\2", 4), Refused},
+        // The metadata library cannot read it: passed over like a photograph without EXIF.
+        {"a segment running past the end", 0xDB, "\xFF\xFE\xFF\xF0", PassedOver},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpeg(photo, kCameraFields);
+        const std::string bytes = insertedBeforeSegment(photo, c.before, c.inserted);
+        std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
+        const std::vector<std::string> kept = keptMetadata(photo);
+        const GpsPosition p = position("N", {24, 7, 24.44}, "E", {121, 30, 0});
+        if (c.outcome == Written) {
+            ASSERT_TRUE(writeGps(photo, p));
+            EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"),
+                      "24000000/1000000 7000000/1000000 24440000/1000000");
+            EXPECT_EQ(keptMetadata(photo), kept);
+            continue;
+        }
+        if (c.outcome == Refused)
+            EXPECT_NE(refusal(photo, p).find("Its JPEG header cannot be checked"),
+                      std::string::npos);
+        else
+            EXPECT_FALSE(writeGps(photo, p));
+        EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
+    }
+}
+
+TEST(ExifGps, StrayByteNeverHidesASecondExifBlock)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    const std::string other = dir.file("other.jpg");
+    makeJpeg(other, {"Exif.Image.Model Ascii Other", "Exif.GPSInfo.GPSLatitudeRef Ascii S"});
+    const std::string second = readFile(other).substr(exifSegment(readFile(other)).offset,
+                                                      exifSegment(readFile(other)).length);
+    const std::string bytes = insertedBeforeSegment(photo, 0xDB, std::string(1, '\0') + second);
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("It holds more than one EXIF block"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
 }
 
 TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
@@ -281,7 +374,7 @@ TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
         makeJpeg(photo, kCameraFields);
         std::string saved;
         try {
-            writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}), [&] {
+            writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}), [&] {
                 c.save(photo);
                 saved = readFile(photo);
             });
