@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -220,16 +221,26 @@ std::string segmentWithGps(std::string_view segment, const GpsPosition& position
     return std::string(head.substr(2));
 }
 
-// The photograph's bytes with the GPS fields in its EXIF block; every other byte stays where and
-// as it was. Empty, with hasExif false, when the library finds no EXIF block in it.
-std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
-                             const GpsPosition& position, bool& hasExif)
+// The photograph's metadata as the library reads it; none when it holds no EXIF block or the
+// library cannot parse its metadata.
+std::unique_ptr<Exiv2::Image> exifImage(const std::string& bytes)
 {
-    auto image = openImage(bytes);
-    image->readMetadata();
-    hasExif = !image->exifData().empty();
-    if (!hasExif)
-        return {};
+    try {
+        auto image = openImage(bytes);
+        image->readMetadata();
+        if (!image->exifData().empty())
+            return std::unique_ptr<Exiv2::Image>(image.release());
+    } catch (const Exiv2::AnyError&) {
+        // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
+    }
+    return {};
+}
+
+// The photograph's bytes with the GPS fields in its EXIF block; every other byte stays where and
+// as it was. `image` is the photograph's metadata as read.
+std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
+                             Exiv2::Image& image, const GpsPosition& position)
+{
     const JpegHeader header = walkJpegHeader(bytes);
     if (!header.problem.empty())
         throw FileCreateError(fileName, "Its JPEG header cannot be checked: " + header.problem);
@@ -248,10 +259,10 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
 
     // The library drops large tags, muted, when the block would pass its 64 KB segment; and what
     // it reads of the whole new file must be what it read before, with the GPS fields set.
-    setGpsFields(image->exifData(), position);
+    setGpsFields(image.exifData(), position);
     auto check = openImage(rewritten);
     check->readMetadata();
-    const MetadataLoss loss = metadataLoss(metadataList(*image), metadataList(*check));
+    const MetadataLoss loss = metadataLoss(metadataList(image), metadataList(*check));
     if (!loss.lost.empty())
         throw FileCreateError(fileName, "Its metadata would lose " + loss.lost +
                                             " with the GPS fields (the EXIF block is too large)");
@@ -380,15 +391,17 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
     if (!startsAsJpeg(bytes))
         return false;
 
+    const auto image = exifImage(bytes);
+    if (!image)
+        return false;
     std::string rewritten;
     try {
-        bool hasExif = false;
-        rewritten = rewrittenWithGps(name, bytes, position, hasExif);
-        if (!hasExif)
-            return false;
-    } catch (const Exiv2::AnyError&) {
-        // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
-        return false;
+        rewritten = rewrittenWithGps(name, bytes, *image, position);
+    } catch (const Exiv2::AnyError& e) {
+        // Metadata that was read but cannot be written is no photograph without EXIF.
+        throw FileCreateError(name, std::string("Its EXIF block cannot be written with the GPS "
+                                                "fields: ") +
+                                        e.what());
     }
 
     // Refuses a read-only photograph before anything is written.

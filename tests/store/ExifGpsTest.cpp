@@ -204,6 +204,19 @@ TEST(ExifGps, NoTagIsDroppedToMakeRoom)
     }
 }
 
+TEST(ExifGps, AFailureToWriteTheMetadataIsAnError)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpegWithoutRoomForGps(photo, kCameraFields);
+    const std::string before = readFile(photo);
+
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("Its EXIF block cannot be written with the GPS fields"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+}
+
 TEST(ExifGps, WrittenFieldsPassValidation)
 {
     // An empty reference is what the record holds; exiftool calls it an unknown value.

@@ -105,6 +105,19 @@ void growExifSegmentTo(const std::string& fileName, const std::string& keyAndTyp
     ASSERT_EQ(exifSegment(readFile(fileName)).length, segmentLength);
 }
 
+void makeJpegWithoutRoomForGps(const std::string& fileName, std::vector<std::string> exifFields)
+{
+    for (const char* tag :
+         {"Image.ImageDescription", "Image.Make", "Image.Software", "Image.Artist",
+          "Image.Copyright", "Image.DocumentName", "Image.PageName", "Image.HostComputer",
+          "Photo.ImageUniqueID", "Photo.CameraOwnerName", "Photo.BodySerialNumber",
+          "Photo.LensMake", "Photo.LensModel", "Photo.LensSerialNumber", "Image.TargetPrinter"})
+        exifFields.push_back("Exif." + std::string(tag) + " Ascii " + std::string(4000, 'x'));
+    makeJpeg(fileName, exifFields);
+    // About 100 bytes short of the most a segment can hold: the GPS fields need some 150.
+    growExifSegmentTo(fileName, "Exif.Photo.SpectralSensitivity Ascii", 65480);
+}
+
 void insertThumbnail(const std::string& fileName, const std::string& size)
 {
     const std::string stem = fileName.substr(0, fileName.rfind('.'));

@@ -23,6 +23,9 @@ Segment exifSegment(const std::string& bytes);
 // segment exactly segmentLength bytes long.
 void growExifSegmentTo(const std::string& fileName, const std::string& keyAndType,
                        size_t segmentLength);
+// A JPEG like makeJpeg's whose EXIF segment is filled with tags too small for the metadata
+// library to drop them, so that the GPS fields no longer fit: writing them fails in the library.
+void makeJpegWithoutRoomForGps(const std::string& fileName, std::vector<std::string> exifFields);
 // Embeds a JPEG thumbnail of random pixels of the given size ("170x128") with exiv2.
 void insertThumbnail(const std::string& fileName, const std::string& size);
 // Copies the first EXIF segment of `from` right after the first EXIF segment of fileName.
