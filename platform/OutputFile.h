@@ -8,9 +8,11 @@
 //   the target; an existing target keeps its permissions (a new one gets 0666 less the umask),
 //   a symbolic link keeps pointing to the file it names, which is replaced; until commit() (or
 //   when anything fails) the target is untouched and the temporary file is removed. With
-//   syncToDisk the data also reach the disk before the rename (slower: about half the time of a
-//   large export goes into that on our machines), so even a power loss cannot leave a short
-//   file; without it the rename alone already protects the target from failed exports.
+//   syncToDisk the data also reach the disk before the rename, and the folder after it (slower:
+//   about half the time of a large export goes into that on our machines), so even a power loss
+//   cannot leave a short file; without it the rename alone already protects the target from
+//   failed exports.
+// Temporary files get hidden names that fit the file system however long the target's name.
 // Every failure throws FileCreateError with the message "Cannot create file "%s". %s", naming
 // the target (never the temporary file) and the system's reason.
 #include <memory>
