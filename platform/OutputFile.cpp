@@ -1,6 +1,9 @@
 #include "OutputFile.h"
 
 #include "CurrentFolder.h"
+#include "ExtendedAttributes.h"
+#include "FileExchange.h"
+#include "HeldFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -216,7 +220,8 @@ struct OutputFile::Impl {
     int fd = -1;
     int folder = -1;    // Replace: the folder of the file replaced (a symbolic link's destination)
     std::string target; // Replace: that file's name in folder
-    std::string temporary; // Replace: the name of the file written, in folder
+    std::string temporary;              // Replace: the name of the file written, in folder
+    const HeldFile* original = nullptr; // the file read, when it is exchanged with the new one
     std::unique_ptr<FdStreamBuf> buffer;
     std::unique_ptr<std::ostream> stream;
     bool done = false;
@@ -285,6 +290,40 @@ OutputFile::OutputFile(const std::string& fileName, Mode mode, bool syncToDisk)
     d.stream = std::make_unique<std::ostream>(d.buffer.get());
 }
 
+OutputFile::OutputFile(const HeldFile& original, bool syncToDisk)
+    : m_fileName(original.fileName())
+    , m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.mode = Mode::Replace;
+    d.syncToDisk = syncToDisk;
+    d.original = &original;
+    const struct stat& existing = original.status();
+    // Another name of the same file would keep the old bytes: the file would be split.
+    if (existing.st_nlink > 1)
+        throw FileCreateError(m_fileName, "It has " + std::to_string(existing.st_nlink) +
+                                              " names (hard links), and the others would keep "
+                                              "the old content");
+    // A file nobody may write is read-only even for a process that could override it.
+    if ((existing.st_mode & 0222) == 0 ||
+        ::faccessat(original.folder(), original.name().c_str(), W_OK, 0) != 0)
+        throw FileCreateError(m_fileName, systemReason(EACCES));
+    d.folder = ::fcntl(original.folder(), F_DUPFD_CLOEXEC, 0);
+    if (d.folder < 0)
+        throw FileCreateError(m_fileName, systemReason(errno));
+    d.target = original.name();
+    const int error = d.createTemporary(&existing);
+    const std::string lost = error == 0 ? copyExtendedAttributes(original.fd(), d.fd) : "";
+    if (error != 0 || !lost.empty()) {
+        d.discard();
+        throw FileCreateError(m_fileName,
+                              error != 0 ? systemReason(error)
+                                         : "Its extended attribute " + lost + " cannot be kept");
+    }
+    d.buffer = std::make_unique<FdStreamBuf>(d.fd);
+    d.stream = std::make_unique<std::ostream>(d.buffer.get());
+}
+
 OutputFile::~OutputFile()
 {
     if (!m_impl || m_impl->done)
@@ -320,12 +359,21 @@ void OutputFile::commit()
         fail(EIO);
     if (d.syncToDisk && ::fsync(d.fd) != 0)
         fail(errno);
+    struct stat written {};
+    if (::fstat(d.fd, &written) != 0)
+        fail(errno);
     const int fd = d.fd;
     d.fd = -1;
     if (::close(fd) != 0)
         fail(errno);
     if (d.mode == Mode::Overwrite)
         return;
+    if (d.original) {
+        // Whatever happens now, the temporary name is no longer ours to remove.
+        const std::string temporary = std::exchange(d.temporary, {});
+        exchangeWithHeld(*d.original, temporary, written.st_ino, d.syncToDisk);
+        return;
+    }
     if (::renameat(d.folder, d.temporary.c_str(), d.folder, d.target.c_str()) != 0)
         fail(errno);
     d.temporary.clear();

@@ -2,7 +2,7 @@
 #include "ExifGps.h"
 
 #include "CheckedConvert.h"
-#include "CurrentFolder.h"
+#include "HeldFile.h"
 #include "InputFile.h"
 #include "JpegHeader.h"
 #include "OutputFile.h"
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,9 +19,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -272,60 +268,6 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     return rewritten;
 }
 
-// What tells that another program saved the file meanwhile.
-struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-};
-
-FileState fileState(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool sameState(const FileState& a, const FileState& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-// The new bytes in a temporary file beside target; every write and the close checked.
-std::string writeTemporary(const std::string& fileName, const std::string& target,
-                           const std::string& bytes)
-{
-    const std::string dir = extractFileDir(target);
-    std::string path =
-        (dir.empty() ? std::string(".") : dir) + "/." + extractFileName(target) + ".XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        throw FileCreateError(fileName, systemReason(errno));
-    auto fail = [&](int error) {
-        ::unlink(path.c_str());
-        throw FileCreateError(fileName, systemReason(error));
-    };
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(error);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        fail(errno);
-    return path;
-}
-
 } // namespace
 
 PhotoExif readJpegExif(const std::string& fileName)
@@ -371,23 +313,18 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace)
 {
     initialiseLibrary();
-    const std::string name = CurrentFolder::resolve(fileName);
-    std::string bytes;
-    FileState read;
-    {
-        InputFile file(name);
-        // A photograph that is gone, or that is no file, has nothing to write into; one that
-        // stands there but cannot be read is an error.
-        if (file.notRegular() || file.openError() == ENOENT || file.openError() == ENOTDIR)
-            return false;
-        if (file.openError() != 0)
-            throwCannotOpen(name, file.openError());
-        struct stat st {};
-        if (::fstat(file.fd(), &st) != 0)
-            throwCannotOpen(name, errno);
-        read = fileState(st);
-        bytes = readBytes(name, file, 0);
-    }
+    // Found once: what is read, checked and replaced is this one file in this one folder.
+    HeldFile photo(fileName);
+    const std::string& name = photo.fileName();
+    // A photograph that is gone, or that is no file, has nothing to write into; one that stands
+    // there but cannot be read is an error.
+    if (photo.notRegular() || photo.openError() == ENOENT || photo.openError() == ENOTDIR)
+        return false;
+    if (photo.openError() != 0)
+        throwCannotOpen(name, photo.openError());
+    if (!photo.read())
+        throwCannotOpen(name, errno);
+    const std::string& bytes = photo.bytes();
     if (!startsAsJpeg(bytes))
         return false;
 
@@ -404,24 +341,13 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                                         e.what());
     }
 
-    // Refuses a read-only photograph before anything is written.
-    const std::string target = replaceTarget(name);
-    const std::string temporary = writeTemporary(name, target, rewritten);
-    try {
-        if (beforeReplace)
-            beforeReplace();
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    // A save by another program since the photograph was read would be lost with the rename.
-    struct stat now {};
-    if (::stat(target.c_str(), &now) != 0 || !sameState(fileState(now), read)) {
-        ::unlink(temporary.c_str());
-        throw FileCreateError(name, "Another program changed it while the GPS fields were "
-                                    "being written");
-    }
-    commitReplacement(temporary, name);
+    // The photograph is the one file here a user cannot make again: it reaches the disk before
+    // it takes the old one's place, and a save by another program meanwhile is kept.
+    OutputFile out(photo, true);
+    out.stream().write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+    if (beforeReplace)
+        beforeReplace();
+    out.commit();
     return true;
 }
 

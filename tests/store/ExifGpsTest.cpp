@@ -1,13 +1,18 @@
 // Reading a photograph's EXIF block and writing GPS fields into it, checked with the exiv2 tool.
 #include "ExifGps.h"
 #include "ExifDateTime.h"
+#include "FileCallHooks.h"
 #include "OutputFile.h"
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -380,24 +385,197 @@ TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
              ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
          }},
     };
+    // When it does: while the new file is made (the write's own hook), or in the last moment
+    // before the new file takes the photograph's place (caught at the system call).
+    enum Moment { WhileMade, RightBeforeTheRename };
+    for (const auto& c : cases) {
+        for (Moment moment : {WhileMade, RightBeforeTheRename}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (moment == WhileMade ? ", while made" : ", right before the rename"));
+            TempFolder dir;
+            const std::string photo = dir.file("photo.jpg");
+            makeJpeg(photo, kCameraFields);
+            std::string saved;
+            auto save = [&] {
+                c.save(photo);
+                saved = readFile(photo);
+            };
+            FileCallHooks hooks;
+            if (moment == RightBeforeTheRename)
+                hooks.beforeNextRename(save);
+            try {
+                writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}),
+                         moment == WhileMade ? std::function<void()>(save) : nullptr);
+                ADD_FAILURE() << "the write reported success";
+            } catch (const FileCreateError& e) {
+                EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(saved.empty()) << "the other program never saved";
+            EXPECT_TRUE(readFile(photo) == saved) << "the other program's save is lost";
+            EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u)
+                << "a temporary file is left";
+        }
+    }
+}
+
+TEST(ExifGps, ARepointedLinkCannotRedirectTheWrite)
+{
+    // The photograph is named through a link that another program points elsewhere while the
+    // GPS fields are written: the file read is the file written, the other one stays as it was.
+    const struct {
+        const char* what;
+        const char* link;  // what the photograph is named by, a link to `first`
+        const char* first; // read through the link
+        const char* other; // where the link points afterwards
+        const char* name;  // the photograph's name through the link
+    } cases[] = {
+        {"a link to the photograph", "link.jpg", "a.jpg", "b.jpg", "link.jpg"},
+        {"a link to its folder", "album", "cardA", "cardB", "album/p.jpg"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder dir;
-        const std::string photo = dir.file("photo.jpg");
-        makeJpeg(photo, kCameraFields);
-        std::string saved;
-        try {
-            writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}), [&] {
-                c.save(photo);
-                saved = readFile(photo);
-            });
-            ADD_FAILURE() << "the write reported success";
-        } catch (const FileCreateError& e) {
-            EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+        const bool folders = std::string(c.name).find('/') != std::string::npos;
+        const std::string first = folders ? dir.file(c.first) + "/p.jpg" : dir.file(c.first);
+        const std::string other = folders ? dir.file(c.other) + "/p.jpg" : dir.file(c.other);
+        if (folders) {
+            ASSERT_EQ(::mkdir(dir.file(c.first).c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(dir.file(c.other).c_str(), 0755), 0);
         }
-        EXPECT_EQ(readFile(photo), saved);
-        EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u); // no temporary
+        makeJpeg(first, kCameraFields);
+        makeJpeg(other, {"Exif.Image.Model Ascii Other"});
+        const std::string otherBefore = readFile(other);
+        const std::string link = dir.file(c.link);
+        ASSERT_EQ(::symlink(dir.file(c.first).c_str(), link.c_str()), 0);
+
+        ASSERT_TRUE(
+            writeGps(dir.file(c.name), position("N", {24, 7, 24.44}, "E", {121, 30, 0}), [&] {
+                ASSERT_EQ(::unlink(link.c_str()), 0);
+                ASSERT_EQ(::symlink(dir.file(c.other).c_str(), link.c_str()), 0);
+            }));
+        EXPECT_EQ(exivValue(first, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+        EXPECT_EQ(exivValue(first, "Exif.Image.Model"), "TestCam 9");
+        EXPECT_TRUE(readFile(other) == otherBefore) << "the other photograph was written";
     }
+}
+
+TEST(ExifGps, ThePhotographReachesTheDiskBeforeAndAfterItIsReplaced)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    FileCallHooks hooks;
+    ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+
+    // The new file is synced under its temporary name, then takes the photograph's place, then
+    // the folder that now names it is synced.
+    const std::vector<std::string> calls = hooks.calls();
+    const auto replaced = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("exchange .photo.jpg.", 0) == 0 && call.size() > 10 &&
+               call.substr(call.size() - 10) == " photo.jpg";
+    });
+    ASSERT_NE(replaced, calls.end()) << testing::PrintToString(calls);
+    const std::string temporary = replaced->substr(9, replaced->size() - 19);
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    EXPECT_NE(std::find(calls.begin(), replaced, "fsync " + folder + "/" + temporary), replaced)
+        << testing::PrintToString(calls);
+    EXPECT_NE(std::find(replaced, calls.end(), "fsync " + folder), calls.end())
+        << testing::PrintToString(calls);
+}
+
+TEST(ExifGps, AFileSystemThatCannotExchangeFilesLeavesThePhotograph)
+{
+    // exFAT memory cards and network folders cannot exchange two names in one step.
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    const std::string before = readFile(photo);
+    FileCallHooks hooks;
+    hooks.failNextExchange(EINVAL);
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("The file system of its folder cannot exchange two files in one step"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+    EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u)
+        << "a temporary file is left";
+}
+
+TEST(ExifGps, ExtendedAttributesAndTheAccessListAreKept)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    // An access list giving user 4242 read access: owner rw, user 4242 r, group r, mask rw,
+    // others r (version 2, then tag, permissions and id of each entry, little-endian).
+    auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string e(8, '\0');
+        std::memcpy(e.data(), &tag, 2);
+        std::memcpy(e.data() + 2, &perm, 2);
+        std::memcpy(e.data() + 4, &id, 4);
+        return e;
+    };
+    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, ~0u) +
+                            entry(0x02, 4, 4242) + entry(0x04, 4, ~0u) + entry(0x10, 6, ~0u) +
+                            entry(0x20, 4, ~0u);
+    const std::map<std::string, std::string> attributes = {
+        {"user.xdg.tags", "golf,holiday"},
+        {"user.rating", std::string("\x05\0", 2)},
+        {"system.posix_acl_access", acl},
+    };
+    for (const auto& [name, value] : attributes)
+        ASSERT_EQ(::setxattr(photo.c_str(), name.c_str(), value.data(), value.size(), 0), 0)
+            << name << ": " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::stat(photo.c_str(), &before), 0);
+
+    ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+    for (const auto& [name, value] : attributes) {
+        std::string kept(256, '\0');
+        const ssize_t n = ::getxattr(photo.c_str(), name.c_str(), kept.data(), kept.size());
+        ASSERT_GE(n, 0) << name << ": " << std::strerror(errno);
+        kept.resize(static_cast<size_t>(n));
+        EXPECT_TRUE(kept == value) << name;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(photo.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+TEST(ExifGps, APhotographWithTwoNamesIsNeverSplit)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    ASSERT_EQ(::link(photo.c_str(), dir.file("same.jpg").c_str()), 0);
+    const std::string before = readFile(photo);
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})).find("hard links"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u) << "the names were split";
+}
+
+TEST(ExifGps, TheLongestNameAFileSystemAllows)
+{
+    TempFolder dir;
+    for (const std::string& name : {std::string(250, 'x') + ".jpg",
+                                    // a name cut inside its two-byte characters
+                                    std::string("g") +
+                                        [] {
+                                            std::string e;
+                                            for (int i = 0; i < 124; ++i)
+                                                e += "\xC3\xA9";
+                                            return e;
+                                        }() +
+                                        ".jpg"}) {
+        ASSERT_LE(name.size(), 255u);
+        const std::string photo = dir.file(name);
+        makeJpeg(photo, kCameraFields);
+        ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+        EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    }
+    EXPECT_EQ(run("ls -A '" + dir.path() + "' | wc -l"), "2\n") << "a temporary file is left";
 }
 
 TEST(ExifDateTime, CaptureTimeByPosition)
