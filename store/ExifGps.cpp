@@ -98,7 +98,7 @@ void setText(Exiv2::ExifData& exif, const char* key, const std::string& text)
 }
 
 // The library reads and writes images held in memory.
-Exiv2::Image::AutoPtr openImage(std::string_view bytes)
+auto openImage(std::string_view bytes)
 {
     return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
                                      static_cast<long>(bytes.size()));
@@ -260,8 +260,9 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     check->readMetadata();
     const MetadataLoss loss = metadataLoss(metadataList(image), metadataList(*check));
     if (!loss.lost.empty())
-        throw FileCreateError(fileName, "Its metadata would lose " + loss.lost +
-                                            " with the GPS fields (the EXIF block is too large)");
+        throw FileCreateError(fileName,
+                              "Its metadata would lose " + loss.lost +
+                                  " with the GPS fields (the EXIF block is too large or damaged)");
     if (!loss.changed.empty())
         throw FileCreateError(fileName,
                               "Its metadata would change " + loss.changed + " with the GPS fields");
