@@ -24,7 +24,8 @@ bool sameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether `name` in the held file's folder is the held file, unchanged since it was read.
+// Whether `name` in the held file's folder is the held file, unchanged since it was read. The
+// held file stays open, so its inode number cannot pass to another file meanwhile.
 bool isAsRead(const HeldFile& original, const std::string& name)
 {
     const int fd =

@@ -6,6 +6,8 @@
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
 
+#include <QString>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -558,24 +560,29 @@ TEST(ExifGps, APhotographWithTwoNamesIsNeverSplit)
 
 TEST(ExifGps, TheLongestNameAFileSystemAllows)
 {
-    TempFolder dir;
-    for (const std::string& name : {std::string(250, 'x') + ".jpg",
-                                    // a name cut inside its two-byte characters
-                                    std::string("g") +
-                                        [] {
-                                            std::string e;
-                                            for (int i = 0; i < 124; ++i)
-                                                e += "\xC3\xA9";
-                                            return e;
-                                        }() +
-                                        ".jpg"}) {
-        ASSERT_LE(name.size(), 255u);
+    std::string accented = "ab";
+    for (int i = 0; i < 124; ++i)
+        accented += "\xC3\xA9"; // two bytes each
+    // 254 bytes each; the second is cut for the temporary name inside one of its characters.
+    for (const std::string& name : {std::string(250, 'x') + ".jpg", accented + ".jpg"}) {
+        SCOPED_TRACE(name.size());
+        TempFolder dir;
         const std::string photo = dir.file(name);
         makeJpeg(photo, kCameraFields);
+        FileCallHooks hooks;
         ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
         EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+        EXPECT_EQ(run("ls -A '" + dir.path() + "' | wc -l"), "1\n") << "a temporary file is left";
+        // The temporary name holds no half of a character.
+        const std::vector<std::string> calls = hooks.calls();
+        const auto exchange = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+            return c.rfind("exchange ", 0) == 0;
+        });
+        ASSERT_NE(exchange, calls.end());
+        const std::string temporary = exchange->substr(9, exchange->find(' ', 9) - 9);
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(QString::fromUtf8(temporary).toUtf8().toStdString(), temporary);
     }
-    EXPECT_EQ(run("ls -A '" + dir.path() + "' | wc -l"), "2\n") << "a temporary file is left";
 }
 
 TEST(ExifDateTime, CaptureTimeByPosition)
