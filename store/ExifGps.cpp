@@ -33,13 +33,27 @@ std::string systemReason(int error)
     throw std::runtime_error("Cannot open file \"" + fileName + "\". " + systemReason(error));
 }
 
+// The first error the library reported on this thread since it was cleared: the library reads
+// what it can of a damaged EXIF block, says so only in its log, and would write back only what
+// it read.
+thread_local std::string t_libraryError;
+
+void noteLibraryError(int, const char* message)
+{
+    if (t_libraryError.empty())
+        t_libraryError = message;
+    while (!t_libraryError.empty() && t_libraryError.back() == '\n')
+        t_libraryError.pop_back();
+}
+
 // The XMP toolkit must be set up once before threads use it; the library's own warnings about
-// odd makernotes would only clutter the terminal.
+// odd makernotes would only clutter the terminal, and its errors are noted, not printed.
 void initialiseLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+        Exiv2::LogMsg::setHandler(noteLibraryError);
         Exiv2::XmpParser::initialize();
     });
 }
@@ -193,11 +207,17 @@ MetadataLoss metadataLoss(const MetadataList& before, const MetadataList& after)
 // The EXIF segment that the library makes from `segment` with the GPS fields set. The library
 // sees a picture of that segment alone, so it cannot misplace or drop anything else of the
 // photograph.
-std::string segmentWithGps(std::string_view segment, const GpsPosition& position)
+std::string segmentWithGps(const std::string& fileName, std::string_view segment,
+                           const GpsPosition& position)
 {
     const std::string alone = "\xFF\xD8" + std::string(segment) + "\xFF\xD9";
     auto image = openImage(alone);
+    t_libraryError.clear();
     image->readMetadata();
+    // What the library cannot read of a damaged block would be gone once it is written back;
+    // careful metadata tools refuse to write into such a block too.
+    if (!t_libraryError.empty())
+        throw FileCreateError(fileName, "Its EXIF block is damaged: " + t_libraryError);
     setGpsFields(image->exifData(), position);
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
@@ -247,8 +267,8 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
         throw FileCreateError(fileName, "Picture readers find no EXIF block where the metadata "
                                         "library finds one");
     const JpegSegment& exif = header.segments[header.exifSegments[0]];
-    const std::string segment =
-        segmentWithGps(std::string_view(bytes).substr(exif.start, exif.end - exif.start), position);
+    const std::string segment = segmentWithGps(
+        fileName, std::string_view(bytes).substr(exif.start, exif.end - exif.start), position);
     if (segment.empty())
         throw FileCreateError(fileName, "The metadata library made no EXIF block of it");
     std::string rewritten = bytes.substr(0, exif.start) + segment + bytes.substr(exif.end);

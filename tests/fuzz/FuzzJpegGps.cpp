@@ -12,7 +12,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -151,8 +150,6 @@ bool sameDecoding(const Decoded& a, const Decoded& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::once_flag quietLibrary;
-    std::call_once(quietLibrary, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
     const std::string file = fuzz::writeScratch("photo.jpg", data, size);
     const std::string before(reinterpret_cast<const char*>(data), size);
     readJpegExif(file);

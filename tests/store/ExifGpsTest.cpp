@@ -224,6 +224,34 @@ TEST(ExifGps, AFailureToWriteTheMetadataIsAnError)
     EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
 }
 
+TEST(ExifGps, ADamagedExifBlockIsNotWrittenInto)
+{
+    // The first directory's link to a next one points past the end of the block: the library
+    // reads the rest but would write back only what it read.
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    std::string bytes = readFile(photo);
+    const size_t tiff = exifSegment(bytes).offset + 10; // after the marker, length and "Exif\0\0"
+    ASSERT_EQ(bytes.substr(tiff, 2), "II");
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    const size_t ifd0 = tiff + le(tiff + 4, 4);
+    const size_t next = ifd0 + 2 + 12 * le(ifd0, 2);
+    bytes.replace(next, 4, "\xF0\xFF\xFF\x7F");
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(readJpegExif(photo).HasExifData);
+
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("Its EXIF block is damaged: "),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
+}
+
 TEST(ExifGps, WrittenFieldsPassValidation)
 {
     // An empty reference is what the record holds; exiftool calls it an unknown value.
