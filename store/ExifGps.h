@@ -43,11 +43,11 @@ struct GpsPosition {
 // the metadata library can read. Throws FileCreateError, naming the photograph, with the file
 // unchanged, when it is read-only, has more than one name (hard links) or cannot be replaced,
 // when its JPEG header holds anything picture readers would not take as this writer does, when
-// it holds more than one EXIF block, when the metadata library fails to write the block it has
-// read, when the rewritten metadata would lose or change any tag (an EXIF block that no longer
-// fits its JPEG segment with the GPS fields), and when another program changed the file while
-// it was being rewritten; std::runtime_error when it cannot be read. beforeReplace runs between
-// making the new file and replacing the photograph with it.
+// it holds more than one EXIF block, when the metadata library reports that block damaged or
+// fails to write it, when the rewritten metadata would lose or change any tag (an EXIF block
+// that no longer fits its JPEG segment with the GPS fields), and when another program changed
+// the file while it was being rewritten; std::runtime_error when it cannot be read.
+// beforeReplace runs between making the new file and replacing the photograph with it.
 bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace = {});
 
