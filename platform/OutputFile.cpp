@@ -1,13 +1,18 @@
 #include "OutputFile.h"
 
 #include "CurrentFolder.h"
+#include "ExtendedAttributes.h"
+#include "FileExchange.h"
+#include "HeldFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -94,16 +99,27 @@ private:
     int m_error = 0;
 };
 
-// A name for the temporary file beside the target that no other writer uses.
-std::string temporaryName(const std::string& target)
+// A name, within the name length every usual file system allows, for a temporary file beside
+// `name` that no other writer uses: a hidden name after the target's, cut short where needed.
+std::string temporaryName(const std::string& name, int folder)
 {
     static std::atomic<unsigned> counter{0};
-    const auto now = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string dir = extractFileDir(target);
-    return (dir.empty() ? std::string(".") : dir) + "/." + extractFileName(target) + "." +
-           std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
-           std::to_string(now % 1000000007ULL) + ".tmp";
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    const size_t nameMax = longest > 0 && longest < 255 ? static_cast<size_t>(longest) : 255;
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    unsigned long long seed = static_cast<unsigned long long>(
+                                  std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                              (static_cast<unsigned long long>(::getpid()) << 32) ^
+                              (static_cast<unsigned long long>(counter++) * 0x9E3779B97F4A7C15ULL);
+    std::string suffix = ".";
+    for (int i = 0; i < 8; ++i, seed /= 62)
+        suffix += digits[seed % 62];
+    size_t keep = std::min(name.size(), nameMax - 1 - suffix.size());
+    // Never half of a character in a UTF-8 name.
+    while (keep < name.size() && keep > 0 &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + suffix;
 }
 
 // The mode of the replaced file, and its owner and group where this process may set them (a
@@ -202,13 +218,19 @@ struct OutputFile::Impl {
     Mode mode = Mode::Overwrite;
     bool syncToDisk = false;
     int fd = -1;
-    std::string target;    // the file replaced (a symbolic link's destination)
-    std::string temporary; // Replace: the file written
-    bool hasExisting = false;
-    struct stat existing {}; // Replace: the file replaced, whose attributes the new one takes
+    int folder = -1;    // Replace: the folder of the file replaced (a symbolic link's destination)
+    std::string target; // Replace: that file's name in folder
+    std::string temporary;              // Replace: the name of the file written, in folder
+    const HeldFile* original = nullptr; // the file read, when it is exchanged with the new one
     std::unique_ptr<FdStreamBuf> buffer;
     std::unique_ptr<std::ostream> stream;
     bool done = false;
+
+    ~Impl()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
 
     void discard()
     {
@@ -216,8 +238,24 @@ struct OutputFile::Impl {
             ::close(fd);
         fd = -1;
         if (!temporary.empty())
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder, temporary.c_str(), 0);
         temporary.clear();
+    }
+
+    // A new file beside the target (0666 less the umask, as for any new file), given the
+    // attributes of `existing` when there is one; the error number on failure.
+    int createTemporary(const struct stat* existing)
+    {
+        for (int attempt = 0; fd < 0; ++attempt) {
+            temporary = temporaryName(target, folder);
+            fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          existing ? 0600 : 0666);
+            if (fd < 0 && (errno != EEXIST || attempt > 100)) {
+                temporary.clear();
+                return errno;
+            }
+        }
+        return existing ? takeAttributes(fd, *existing) : 0;
     }
 };
 
@@ -228,34 +266,59 @@ OutputFile::OutputFile(const std::string& fileName, Mode mode, bool syncToDisk)
     Impl& d = *m_impl;
     d.mode = mode;
     d.syncToDisk = syncToDisk;
-    d.target = m_fileName;
     if (mode == Mode::Overwrite) {
-        d.fd = ::open(d.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        d.fd = ::open(m_fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (d.fd < 0)
             throw FileCreateError(m_fileName, systemReason(errno));
     } else {
-        d.target = replaceTarget(m_fileName);
+        const std::string target = replaceTarget(m_fileName);
+        const std::string dir = extractFileDir(target);
+        d.target = extractFileName(target);
+        const std::string folder = !dir.empty() ? dir : target.rfind('/', 0) == 0 ? "/" : ".";
+        d.folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d.folder < 0)
+            throw FileCreateError(m_fileName, systemReason(errno));
         struct stat existing {};
-        d.hasExisting = ::stat(d.target.c_str(), &existing) == 0;
-        if (d.hasExisting)
-            d.existing = existing;
-        for (int attempt = 0; d.fd < 0; ++attempt) {
-            d.temporary = temporaryName(d.target);
-            // 0666 less the umask, applied by the system, as for any new file.
-            d.fd = ::open(d.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (d.fd < 0 && (errno != EEXIST || attempt > 100)) {
-                const int error = errno;
-                d.temporary.clear();
-                throw FileCreateError(m_fileName, systemReason(error));
-            }
+        const bool hasExisting = ::fstatat(d.folder, d.target.c_str(), &existing, 0) == 0;
+        const int error = d.createTemporary(hasExisting ? &existing : nullptr);
+        if (error != 0) {
+            d.discard();
+            throw FileCreateError(m_fileName, systemReason(error));
         }
-        if (d.hasExisting) {
-            const int error = takeAttributes(d.fd, d.existing);
-            if (error != 0) {
-                d.discard();
-                throw FileCreateError(m_fileName, systemReason(error));
-            }
-        }
+    }
+    d.buffer = std::make_unique<FdStreamBuf>(d.fd);
+    d.stream = std::make_unique<std::ostream>(d.buffer.get());
+}
+
+OutputFile::OutputFile(const HeldFile& original, bool syncToDisk)
+    : m_fileName(original.fileName())
+    , m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.mode = Mode::Replace;
+    d.syncToDisk = syncToDisk;
+    d.original = &original;
+    const struct stat& existing = original.status();
+    // Another name of the same file would keep the old bytes: the file would be split.
+    if (existing.st_nlink > 1)
+        throw FileCreateError(m_fileName, "It has " + std::to_string(existing.st_nlink) +
+                                              " names (hard links), and the others would keep "
+                                              "the old content");
+    // A file nobody may write is read-only even for a process that could override it.
+    if ((existing.st_mode & 0222) == 0 ||
+        ::faccessat(original.folder(), original.name().c_str(), W_OK, 0) != 0)
+        throw FileCreateError(m_fileName, systemReason(EACCES));
+    d.folder = ::fcntl(original.folder(), F_DUPFD_CLOEXEC, 0);
+    if (d.folder < 0)
+        throw FileCreateError(m_fileName, systemReason(errno));
+    d.target = original.name();
+    const int error = d.createTemporary(&existing);
+    const std::string lost = error == 0 ? copyExtendedAttributes(original.fd(), d.fd) : "";
+    if (error != 0 || !lost.empty()) {
+        d.discard();
+        throw FileCreateError(m_fileName,
+                              error != 0 ? systemReason(error)
+                                         : "Its extended attribute " + lost + " cannot be kept");
     }
     d.buffer = std::make_unique<FdStreamBuf>(d.fd);
     d.stream = std::make_unique<std::ostream>(d.buffer.get());
@@ -296,15 +359,26 @@ void OutputFile::commit()
         fail(EIO);
     if (d.syncToDisk && ::fsync(d.fd) != 0)
         fail(errno);
+    struct stat written {};
+    if (::fstat(d.fd, &written) != 0)
+        fail(errno);
     const int fd = d.fd;
     d.fd = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (d.mode == Mode::Replace) {
-        if (::rename(d.temporary.c_str(), d.target.c_str()) != 0)
-            fail(errno);
-        d.temporary.clear();
+    if (d.mode == Mode::Overwrite)
+        return;
+    if (d.original) {
+        // Whatever happens now, the temporary name is no longer ours to remove.
+        const std::string temporary = std::exchange(d.temporary, {});
+        exchangeWithHeld(*d.original, temporary, written.st_ino, d.syncToDisk);
+        return;
     }
+    if (::renameat(d.folder, d.temporary.c_str(), d.folder, d.target.c_str()) != 0)
+        fail(errno);
+    d.temporary.clear();
+    if (d.syncToDisk && ::fsync(d.folder) != 0)
+        fail(errno);
 }
 
 void writeWholeFile(const std::string& fileName, std::string_view bytes, OutputFile::Mode mode)

@@ -8,9 +8,16 @@
 //   the target; an existing target keeps its permissions (a new one gets 0666 less the umask),
 //   a symbolic link keeps pointing to the file it names, which is replaced; until commit() (or
 //   when anything fails) the target is untouched and the temporary file is removed. With
-//   syncToDisk the data also reach the disk before the rename (slower: about half the time of a
-//   large export goes into that on our machines), so even a power loss cannot leave a short
-//   file; without it the rename alone already protects the target from failed exports.
+//   syncToDisk the data also reach the disk before the rename, and the folder after it (slower:
+//   about half the time of a large export goes into that on our machines), so even a power loss
+//   cannot leave a short file; without it the rename alone already protects the target from
+//   failed exports.
+// - Replace a file that was read (HeldFile): as Replace, in the folder the file was read from,
+//   and commit() exchanges the new file with the old one and undoes that when the old one is
+//   no longer what was read (FileExchange.h). The new file also takes the old one's extended
+//   attributes (its access control list among them); a file with more than one name (hard
+//   links) is refused, as replacing it would leave the other names with the old content.
+// Temporary files get hidden names that fit the file system however long the target's name.
 // Every failure throws FileCreateError with the message "Cannot create file "%s". %s", naming
 // the target (never the temporary file) and the system's reason.
 #include <memory>
@@ -32,6 +39,8 @@ private:
     std::string m_reason;
 };
 
+class HeldFile;
+
 class OutputFile {
 public:
     enum class Mode { Overwrite, Replace };
@@ -39,6 +48,8 @@ public:
     // A relative name is taken from the program's current folder (CurrentFolder). Throws
     // FileCreateError when the file (or the temporary file) cannot be created.
     OutputFile(const std::string& fileName, Mode mode, bool syncToDisk = false);
+    // Replaces `original`, which must outlive this object and have been read in full.
+    OutputFile(const HeldFile& original, bool syncToDisk);
     // Without commit(): in Replace mode the temporary file is removed and the target untouched.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

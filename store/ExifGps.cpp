@@ -2,24 +2,23 @@
 #include "ExifGps.h"
 
 #include "CheckedConvert.h"
-#include "CurrentFolder.h"
+#include "HeldFile.h"
 #include "InputFile.h"
+#include "JpegHeader.h"
 #include "OutputFile.h"
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -34,13 +33,27 @@ std::string systemReason(int error)
     throw std::runtime_error("Cannot open file \"" + fileName + "\". " + systemReason(error));
 }
 
+// The first error the library reported on this thread since it was cleared: the library reads
+// what it can of a damaged EXIF block, says so only in its log, and would write back only what
+// it read.
+thread_local std::string t_libraryError;
+
+void noteLibraryError(int, const char* message)
+{
+    if (t_libraryError.empty())
+        t_libraryError = message;
+    while (!t_libraryError.empty() && t_libraryError.back() == '\n')
+        t_libraryError.pop_back();
+}
+
 // The XMP toolkit must be set up once before threads use it; the library's own warnings about
-// odd makernotes would only clutter the terminal.
+// odd makernotes would only clutter the terminal, and its errors are noted, not printed.
 void initialiseLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+        Exiv2::LogMsg::setHandler(noteLibraryError);
         Exiv2::XmpParser::initialize();
     });
 }
@@ -98,108 +111,15 @@ void setText(Exiv2::ExifData& exif, const char* key, const std::string& text)
     exif[key].setValue(&value);
 }
 
-// What the walk over the segments before the picture data finds: how many APP1 segments hold
-// an EXIF block, and where the picture data starts (its start-of-scan marker), npos when the
-// segments do not lead there.
-struct JpegHeader {
-    int exifSegments = 0;
-    size_t pictureStart = std::string::npos;
-};
-
-JpegHeader walkJpegHeader(const std::string& bytes)
+// The library reads and writes images held in memory.
+auto openImage(std::string_view bytes)
 {
-    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    JpegHeader header;
-    size_t pos = 2; // after the start-of-image marker
-    while (pos + 1 < bytes.size()) {
-        if (byteAt(pos) != 0xFF)
-            break;
-        const unsigned char marker = byteAt(pos + 1);
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0xDA) {
-            header.pictureStart = pos;
-            break;
-        }
-        if (marker == 0xD9)
-            break;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (pos + 3 >= bytes.size())
-            break;
-        const size_t length = (size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3);
-        if (marker == 0xE1 && length >= 8 && bytes.compare(pos + 4, 6, "Exif\0\0", 6) == 0)
-            ++header.exifSegments;
-        pos += 2 + length;
-    }
-    return header;
+    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                     static_cast<long>(bytes.size()));
 }
 
-// The picture data, from its start-of-scan marker to the end of the file; empty when the
-// segments do not lead there.
-std::string_view pictureData(const std::string& bytes)
+void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position)
 {
-    const size_t start = walkJpegHeader(bytes).pictureStart;
-    return start == std::string::npos ? std::string_view{} : std::string_view(bytes).substr(start);
-}
-
-// Every piece of metadata the library knows of the photograph, by name. Offsets may move when
-// the block is rebuilt, so values are not compared; the library drops what does not fit whole.
-struct MetadataList {
-    std::map<std::string, int> entries; // name -> how often it occurs
-    std::string xmpPacket, comment;
-};
-
-MetadataList metadataList(const Exiv2::Image& image)
-{
-    MetadataList list;
-    for (const Exiv2::Exifdatum& d : image.exifData()) {
-        ++list.entries[d.key()];
-        if (d.sizeDataArea() > 0) // the embedded thumbnail's picture
-            ++list.entries[d.key() + " data"];
-    }
-    for (const Exiv2::Iptcdatum& d : image.iptcData())
-        ++list.entries[d.key()];
-    list.xmpPacket = image.xmpPacket();
-    list.comment = image.comment();
-    return list;
-}
-
-// What `before` holds that `after` lacks, as a text for a message; empty when nothing is lost.
-std::string lostMetadata(const MetadataList& before, const MetadataList& after)
-{
-    std::string lost;
-    auto add = [&lost](const std::string& what) { lost += (lost.empty() ? "" : ", ") + what; };
-    for (const auto& [name, count] : before.entries) {
-        const auto it = after.entries.find(name);
-        if (it == after.entries.end() || it->second < count)
-            add(name);
-    }
-    if (after.xmpPacket != before.xmpPacket)
-        add("the XMP packet");
-    if (after.comment != before.comment)
-        add("the JPEG comment");
-    return lost;
-}
-
-// The photograph's metadata with the GPS fields set, or a refusal naming what would be lost.
-std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
-                             const GpsPosition& position, bool& hasExif)
-{
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                           static_cast<long>(bytes.size()));
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    hasExif = !exif.empty();
-    if (!hasExif)
-        return {};
-    // Readers disagree on which of several EXIF blocks counts: the GPS fields could be hidden.
-    if (walkJpegHeader(bytes).exifSegments > 1)
-        throw FileCreateError(fileName, "It holds more than one EXIF block");
     Exiv2::DataValue version(Exiv2::unsignedByte);
     version.read("2 2 0 0");
     exif["Exif.GPSInfo.GPSVersionID"].setValue(&version);
@@ -207,85 +127,166 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     setCoordinate(exif, "Exif.GPSInfo.GPSLatitude", position.latitude);
     setText(exif, "Exif.GPSInfo.GPSLongitudeRef", position.longitudeRef);
     setCoordinate(exif, "Exif.GPSInfo.GPSLongitude", position.longitude);
-    // The XMP block is not changed: written as read, not rebuilt from what the library parsed.
-    image->writeXmpFromPacket(true);
-    const MetadataList expected = metadataList(*image);
-    image->writeMetadata();
+}
 
+// Tags whose value is the place of other data in the block: they change whenever the block is
+// laid out anew (what they point at is compared instead).
+bool holdsAnOffset(uint16_t tag)
+{
+    switch (tag) {
+    case 0x0111: // StripOffsets
+    case 0x0144: // TileOffsets
+    case 0x014A: // SubIFDs
+    case 0x0201: // JPEGInterchangeFormat
+    case 0x8769: // ExifTag
+    case 0x8825: // GPSTag
+    case 0xA005: // InteroperabilityTag
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every piece of metadata the library knows of the photograph, by name, with its values.
+struct MetadataList {
+    std::map<std::string, std::vector<std::string>> entries; // name -> values, sorted
+    std::string xmpPacket, comment;
+};
+
+MetadataList metadataList(const Exiv2::Image& image)
+{
+    MetadataList list;
+    for (const Exiv2::Exifdatum& d : image.exifData()) {
+        std::string value;
+        if (d.sizeDataArea() > 0) { // the embedded thumbnail's picture
+            const Exiv2::DataBuf data = d.dataArea();
+            value.assign(reinterpret_cast<const char*>(data.pData_),
+                         static_cast<size_t>(data.size_));
+        } else if (!holdsAnOffset(d.tag()) && !Exiv2::ExifTags::isMakerGroup(d.groupName())) {
+            // A maker's block is laid out by its own rules, offsets among its values: only
+            // that none of its entries goes missing is checked.
+            value = d.toString();
+        }
+        list.entries[d.key()].push_back(value);
+    }
+    for (const Exiv2::Iptcdatum& d : image.iptcData())
+        list.entries[d.key()].push_back(d.toString());
+    for (auto& [name, values] : list.entries)
+        std::sort(values.begin(), values.end());
+    list.xmpPacket = image.xmpPacket();
+    list.comment = image.comment();
+    return list;
+}
+
+// What `before` holds that `after` lacks, and what it holds with other values, as texts for a
+// message; both empty when nothing is lost or changed.
+struct MetadataLoss {
+    std::string lost, changed;
+};
+
+MetadataLoss metadataLoss(const MetadataList& before, const MetadataList& after)
+{
+    MetadataLoss loss;
+    auto add = [](std::string& to, const std::string& what) {
+        to += (to.empty() ? "" : ", ") + what;
+    };
+    for (const auto& [name, values] : before.entries) {
+        const auto it = after.entries.find(name);
+        if (it == after.entries.end() || it->second.size() < values.size())
+            add(loss.lost, name);
+        else if (it->second != values)
+            add(loss.changed, name);
+    }
+    if (after.xmpPacket != before.xmpPacket)
+        add(loss.changed, "the XMP packet");
+    if (after.comment != before.comment)
+        add(loss.changed, "the JPEG comment");
+    return loss;
+}
+
+// The EXIF segment that the library makes from `segment` with the GPS fields set. The library
+// sees a picture of that segment alone, so it cannot misplace or drop anything else of the
+// photograph.
+std::string segmentWithGps(const std::string& fileName, std::string_view segment,
+                           const GpsPosition& position)
+{
+    const std::string alone = "\xFF\xD8" + std::string(segment) + "\xFF\xD9";
+    auto image = openImage(alone);
+    t_libraryError.clear();
+    image->readMetadata();
+    // What the library cannot read of a damaged block would be gone once it is written back;
+    // careful metadata tools refuse to write into such a block too.
+    if (!t_libraryError.empty())
+        throw FileCreateError(fileName, "Its EXIF block is damaged: " + t_libraryError);
+    setGpsFields(image->exifData(), position);
+    image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     io.open();
     const Exiv2::DataBuf out = io.read(static_cast<long>(io.size()));
     io.close();
-    std::string rewritten(reinterpret_cast<const char*>(out.pData_),
-                          static_cast<size_t>(out.size_));
-
-    // The library drops large tags, muted, when the block would pass its 64 KB segment.
-    auto check = Exiv2::ImageFactory::open(out.pData_, out.size_);
-    check->readMetadata();
-    const std::string lost = lostMetadata(expected, metadataList(*check));
-    if (!lost.empty())
-        throw FileCreateError(fileName, "Its metadata would lose " + lost +
-                                            " with the GPS fields (the EXIF block is too large)");
-    // Segments the library does not know can make it misplace the picture data: a photograph
-    // whose picture would change is left as it is.
-    const std::string_view picture = pictureData(bytes);
-    if (!picture.empty() && pictureData(rewritten) != picture)
-        throw FileCreateError(fileName, "Its picture data would change with the GPS fields");
-    return rewritten;
+    const std::string_view written(reinterpret_cast<const char*>(out.pData_),
+                                   static_cast<size_t>(out.size_));
+    // Nothing but the start of image, one EXIF segment and the end of image may come back.
+    if (written.size() < 4 || written.substr(written.size() - 2) != "\xFF\xD9")
+        return {};
+    const std::string_view head = written.substr(0, written.size() - 2);
+    const JpegHeader header = walkJpegHeader(std::string(head) + "\xFF\xDA");
+    if (!header.problem.empty() || header.segments.size() != 1 || header.exifSegments.size() != 1 ||
+        header.segments[0].start != 2 || header.segments[0].end != head.size())
+        return {};
+    return std::string(head.substr(2));
 }
 
-// What tells that another program saved the file meanwhile.
-struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-};
-
-FileState fileState(const struct stat& st)
+// The photograph's metadata as the library reads it; none when it holds no EXIF block or the
+// library cannot parse its metadata.
+std::unique_ptr<Exiv2::Image> exifImage(const std::string& bytes)
 {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool sameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool sameState(const FileState& a, const FileState& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-// The new bytes in a temporary file beside target; every write and the close checked.
-std::string writeTemporary(const std::string& fileName, const std::string& target,
-                           const std::string& bytes)
-{
-    const std::string dir = extractFileDir(target);
-    std::string path =
-        (dir.empty() ? std::string(".") : dir) + "/." + extractFileName(target) + ".XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-        throw FileCreateError(fileName, systemReason(errno));
-    auto fail = [&](int error) {
-        ::unlink(path.c_str());
-        throw FileCreateError(fileName, systemReason(error));
-    };
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(error);
-        }
-        done += static_cast<size_t>(n);
+    try {
+        auto image = openImage(bytes);
+        image->readMetadata();
+        if (!image->exifData().empty())
+            return std::unique_ptr<Exiv2::Image>(image.release());
+    } catch (const Exiv2::AnyError&) {
+        // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
     }
-    if (::close(fd) != 0)
-        fail(errno);
-    return path;
+    return {};
+}
+
+// The photograph's bytes with the GPS fields in its EXIF block; every other byte stays where and
+// as it was. `image` is the photograph's metadata as read.
+std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
+                             Exiv2::Image& image, const GpsPosition& position)
+{
+    const JpegHeader header = walkJpegHeader(bytes);
+    if (!header.problem.empty())
+        throw FileCreateError(fileName, "Its JPEG header cannot be checked: " + header.problem);
+    // Readers disagree on which of several EXIF blocks counts: the GPS fields could be hidden.
+    if (header.exifSegments.size() > 1)
+        throw FileCreateError(fileName, "It holds more than one EXIF block");
+    if (header.exifSegments.empty())
+        throw FileCreateError(fileName, "Picture readers find no EXIF block where the metadata "
+                                        "library finds one");
+    const JpegSegment& exif = header.segments[header.exifSegments[0]];
+    const std::string segment = segmentWithGps(
+        fileName, std::string_view(bytes).substr(exif.start, exif.end - exif.start), position);
+    if (segment.empty())
+        throw FileCreateError(fileName, "The metadata library made no EXIF block of it");
+    std::string rewritten = bytes.substr(0, exif.start) + segment + bytes.substr(exif.end);
+
+    // The library drops large tags, muted, when the block would pass its 64 KB segment; and what
+    // it reads of the whole new file must be what it read before, with the GPS fields set.
+    setGpsFields(image.exifData(), position);
+    auto check = openImage(rewritten);
+    check->readMetadata();
+    const MetadataLoss loss = metadataLoss(metadataList(image), metadataList(*check));
+    if (!loss.lost.empty())
+        throw FileCreateError(fileName,
+                              "Its metadata would lose " + loss.lost +
+                                  " with the GPS fields (the EXIF block is too large or damaged)");
+    if (!loss.changed.empty())
+        throw FileCreateError(fileName,
+                              "Its metadata would change " + loss.changed + " with the GPS fields");
+    return rewritten;
 }
 
 } // namespace
@@ -333,55 +334,41 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace)
 {
     initialiseLibrary();
-    const std::string name = CurrentFolder::resolve(fileName);
-    std::string bytes;
-    FileState read;
-    {
-        InputFile file(name);
-        // A photograph that is gone, or that is no file, has nothing to write into; one that
-        // stands there but cannot be read is an error.
-        if (file.notRegular() || file.openError() == ENOENT || file.openError() == ENOTDIR)
-            return false;
-        if (file.openError() != 0)
-            throwCannotOpen(name, file.openError());
-        struct stat st {};
-        if (::fstat(file.fd(), &st) != 0)
-            throwCannotOpen(name, errno);
-        read = fileState(st);
-        bytes = readBytes(name, file, 0);
-    }
+    // Found once: what is read, checked and replaced is this one file in this one folder.
+    HeldFile photo(fileName);
+    const std::string& name = photo.fileName();
+    // A photograph that is gone, or that is no file, has nothing to write into; one that stands
+    // there but cannot be read is an error.
+    if (photo.notRegular() || photo.openError() == ENOENT || photo.openError() == ENOTDIR)
+        return false;
+    if (photo.openError() != 0)
+        throwCannotOpen(name, photo.openError());
+    if (!photo.read())
+        throwCannotOpen(name, errno);
+    const std::string& bytes = photo.bytes();
     if (!startsAsJpeg(bytes))
         return false;
 
+    const auto image = exifImage(bytes);
+    if (!image)
+        return false;
     std::string rewritten;
     try {
-        bool hasExif = false;
-        rewritten = rewrittenWithGps(name, bytes, position, hasExif);
-        if (!hasExif)
-            return false;
-    } catch (const Exiv2::AnyError&) {
-        // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
-        return false;
+        rewritten = rewrittenWithGps(name, bytes, *image, position);
+    } catch (const Exiv2::AnyError& e) {
+        // Metadata that was read but cannot be written is no photograph without EXIF.
+        throw FileCreateError(name, std::string("Its EXIF block cannot be written with the GPS "
+                                                "fields: ") +
+                                        e.what());
     }
 
-    // Refuses a read-only photograph before anything is written.
-    const std::string target = replaceTarget(name);
-    const std::string temporary = writeTemporary(name, target, rewritten);
-    try {
-        if (beforeReplace)
-            beforeReplace();
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    // A save by another program since the photograph was read would be lost with the rename.
-    struct stat now {};
-    if (::stat(target.c_str(), &now) != 0 || !sameState(fileState(now), read)) {
-        ::unlink(temporary.c_str());
-        throw FileCreateError(name, "Another program changed it while the GPS fields were "
-                                    "being written");
-    }
-    commitReplacement(temporary, name);
+    // The photograph is the one file here a user cannot make again: it reaches the disk before
+    // it takes the old one's place, and a save by another program meanwhile is kept.
+    OutputFile out(photo, true);
+    out.stream().write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+    if (beforeReplace)
+        beforeReplace();
+    out.commit();
     return true;
 }
 

@@ -35,15 +35,19 @@ struct GpsPosition {
 };
 
 // Sets GPSVersionID 2.2.0.0, both references and both coordinates in the photograph's EXIF
-// block; every other byte of the file's metadata and all of its picture data stay as they are.
-// The file is replaced atomically and keeps its permissions. False, with the file untouched,
-// when no regular file of that name exists or it is not a JPEG picture with an EXIF block.
-// Throws FileCreateError, naming the photograph, with the file unchanged, when it is read-only
-// or cannot be replaced, when it holds more than one EXIF block, when the rewritten metadata
-// would lose any tag (an EXIF block that no longer fits its JPEG segment with the GPS fields),
-// and when another program changed the file while it was being rewritten;
-// std::runtime_error when it cannot be read. beforeReplace runs between making the new file
-// and replacing the photograph with it.
+// block; every other byte of the file (its other segments, whatever stands between them, all of
+// its picture data) stays as it is, and so does every other tag's value. The name is resolved
+// once; the new file reaches the disk, takes the old one's permissions and extended attributes,
+// and is exchanged with it in one step (OutputFile, HeldFile). False, with the file untouched,
+// when no regular file of that name exists, it is not a JPEG picture, or it holds no EXIF block
+// the metadata library can read. Throws FileCreateError, naming the photograph, with the file
+// unchanged, when it is read-only, has more than one name (hard links) or cannot be replaced,
+// when its JPEG header holds anything picture readers would not take as this writer does, when
+// it holds more than one EXIF block, when the metadata library reports that block damaged or
+// fails to write it, when the rewritten metadata would lose or change any tag (an EXIF block
+// that no longer fits its JPEG segment with the GPS fields), and when another program changed
+// the file while it was being rewritten; std::runtime_error when it cannot be read.
+// beforeReplace runs between making the new file and replacing the photograph with it.
 bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace = {});
 

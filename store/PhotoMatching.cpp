@@ -173,11 +173,13 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
     const std::string file(leftChars(FileName, 255));
     const int64_t second = secondOf(PhotoTime);
 
+    // Each photograph is written before a record names it: one whose write fails is not shown
+    // as linked.
     const int exact = positionOfSecond(CDSTervin, second);
     if (exact >= 0) {
         CDSTervin.moveTo(exact);
-        linkCurrentRecord(file);
         WriteGPSInfoToPicture(file);
+        linkCurrentRecord(file);
         return;
     }
 
@@ -196,8 +198,8 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
 
     const TrackRecord& found = CDSTervin.current();
     if (found.fileName().empty()) {
-        linkCurrentRecord(file);
         WriteGPSInfoToPicture(file);
+        linkCurrentRecord(file);
         return;
     }
 
@@ -216,13 +218,13 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
     copy.setJourneyIndex(found.journeyIndex());
     copy.setPath(folderPart(file));
     copy.setFileName(namePart(file));
-    const TrackRecord written = copy;
+    writePosition(file, copy);
+    const std::string linkedName = copy.fileName();
     const int position = CDSTervin.insert(std::move(copy));
     if (position >= 0) {
         CDSTervin.moveTo(position);
-        countLinkedName(written.fileName(), +1);
+        countLinkedName(linkedName, +1);
     }
-    writePosition(file, written);
 }
 
 void TdmTervin::AddPicturePathManually(const std::string& FileName)
@@ -230,8 +232,8 @@ void TdmTervin::AddPicturePathManually(const std::string& FileName)
     if (!CDSTervin.active() || CDSTervin.recordCount() == 0)
         return;
     const std::string file(leftChars(FileName, 255));
-    linkCurrentRecord(file);
     WriteGPSInfoToPicture(file);
+    linkCurrentRecord(file);
 }
 
 void TdmTervin::matchPhotograph(const std::string& fileName, TDateTime photoTime)

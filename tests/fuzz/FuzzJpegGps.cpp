@@ -1,67 +1,159 @@
 // A photograph's metadata read and the GPS fields written into it: the write either sets the
-// fields and keeps every other piece of metadata and the picture data, or leaves the file byte
-// for byte as it was. What was kept is judged by the metadata library itself, not by the
-// writer's own check.
+// fields and keeps every other tag's value, every segment and the picture, or leaves the file
+// byte for byte as it was. What was kept is judged without the writer's own code: the tags by
+// the metadata library, the segments, the start of the picture data and the pixels by a JPEG
+// decoder, which walks the file as every picture viewer does.
 #include "ExifGps.h"
 #include "FuzzScratch.h"
 #include "OutputFile.h"
 
 #include <exiv2/exiv2.hpp>
 
-#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <map>
-#include <mutex>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 using namespace corvanta;
 using corvanta::fuzz::check;
 
 namespace {
 
-// Every metadata key the library reads from the file, with how often it occurs; empty when the
-// library cannot read the file.
-std::map<std::string, int> metadataKeys(const std::string& file)
+// Every metadata value the library reads from the file that a GPS write must keep, by key; empty
+// when the library cannot read the file.
+std::map<std::string, std::vector<std::string>> keptValues(const std::string& file)
 {
-    std::map<std::string, int> keys;
+    std::map<std::string, std::vector<std::string>> values;
     try {
         auto image = Exiv2::ImageFactory::open(file);
         image->readMetadata();
-        for (const auto& d : image->exifData())
-            ++keys[d.key()];
+        for (const auto& d : image->exifData()) {
+            // The fields written, with the place of the GPS directory that holds them; the tags
+            // that hold the place of other data, which moves when the block is laid out anew,
+            // are kept without their value (the data itself is compared).
+            if ((d.groupName() == "GPSInfo" && d.tag() <= 4) || d.key() == "Exif.Image.GPSTag")
+                continue;
+            std::string value;
+            if (d.sizeDataArea() > 0) {
+                const Exiv2::DataBuf data = d.dataArea();
+                value.assign(reinterpret_cast<const char*>(data.pData_),
+                             static_cast<size_t>(data.size_));
+            } else if (d.tag() != 0x8769 && d.tag() != 0x8825 && d.tag() != 0xA005 &&
+                       d.tag() != 0x0201 && d.tag() != 0x0111 && d.tag() != 0x0144 &&
+                       d.tag() != 0x014A && !Exiv2::ExifTags::isMakerGroup(d.groupName())) {
+                value = d.toString();
+            }
+            values[d.key()].push_back(value);
+        }
         for (const auto& d : image->iptcData())
-            ++keys[d.key()];
+            values[d.key()].push_back(d.toString());
         for (const auto& d : image->xmpData())
-            ++keys[d.key()];
+            values[d.key()].push_back(d.toString());
+        values["comment"].push_back(image->comment());
     } catch (const Exiv2::AnyError&) {
-        keys.clear();
+        values.clear();
     }
-    return keys;
+    return values;
 }
 
-// The picture data: from the start-of-scan marker, found by walking the segments (an embedded
-// thumbnail holds markers of its own); empty when the segments do not lead there.
-std::string fromScan(const std::string& bytes)
+// What the decoder makes of a file: how far it got, the segments it read before the picture
+// data (all but the EXIF blocks), where it found the picture data, and the pixels.
+struct Decoded {
+    int error = 0; // the decoder's message code when it gave up; 0 when it did not
+    bool headerRead = false;
+    int exifBlocks = 0;
+    std::vector<std::string> segments; // marker, then the segment's data
+    std::string afterScanHeader;       // the file from the first byte of coded picture data
+    long warnings = 0;
+    std::string pixels; // the lines decoded before any error
+};
+
+struct ErrorExit {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void giveUp(j_common_ptr info)
 {
-    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    size_t pos = 2;
-    while (pos + 3 < bytes.size() && byteAt(pos) == 0xFF) {
-        if (byteAt(pos + 1) == 0xDA)
-            return bytes.substr(pos);
-        pos += 2 + ((size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3));
+    std::longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1);
+}
+
+void quiet(j_common_ptr, int) {}
+
+// Pictures larger than this are checked by their segments and picture data only: decoding them
+// would only slow the search down.
+constexpr unsigned long kMostPixels = 1ul << 20;
+
+void decodeInto(Decoded& out, jpeg_decompress_struct& info, const std::string& bytes,
+                std::vector<JSAMPLE>& line)
+{
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
+    for (int app = 0; app < 16; ++app)
+        jpeg_save_markers(&info, JPEG_APP0 + app, 0xFFFF);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return;
+    out.headerRead = true;
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        const std::string data(reinterpret_cast<const char*>(m->data), m->data_length);
+        if (m->marker == JPEG_APP0 + 1 && data.compare(0, 5, std::string("Exif\0", 5)) == 0)
+            ++out.exifBlocks;
+        else
+            out.segments.push_back(std::string(1, static_cast<char>(m->marker)) + data);
     }
-    return {};
+    const auto consumed = static_cast<size_t>(info.src->next_input_byte -
+                                              reinterpret_cast<const unsigned char*>(bytes.data()));
+    out.afterScanHeader = bytes.substr(consumed);
+    if (static_cast<unsigned long>(info.image_width) * info.image_height > kMostPixels)
+        return;
+    jpeg_start_decompress(&info);
+    line.resize(static_cast<size_t>(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = line.data();
+        jpeg_read_scanlines(&info, &row, 1);
+        out.pixels.append(reinterpret_cast<const char*>(line.data()), line.size());
+    }
+    jpeg_finish_decompress(&info);
+}
+
+Decoded decode(const std::string& bytes)
+{
+    Decoded out;
+    jpeg_decompress_struct info{};
+    ErrorExit error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = giveUp;
+    error.manager.emit_message = quiet;
+    std::vector<JSAMPLE> line;
+    jpeg_create_decompress(&info);
+    if (setjmp(error.jump) == 0)
+        decodeInto(out, info, bytes, line);
+    else
+        out.error = error.manager.msg_code;
+    out.warnings = error.manager.num_warnings;
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+bool sameDecoding(const Decoded& a, const Decoded& b)
+{
+    return a.error == b.error && a.headerRead == b.headerRead && a.segments == b.segments &&
+           a.afterScanHeader == b.afterScanHeader && a.warnings == b.warnings &&
+           a.pixels == b.pixels;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
     const std::string file = fuzz::writeScratch("photo.jpg", data, size);
     const std::string before(reinterpret_cast<const char*>(data), size);
     readJpegExif(file);
-    const std::map<std::string, int> keysBefore = metadataKeys(file);
+    const std::map<std::string, std::vector<std::string>> valuesBefore = keptValues(file);
 
     GpsPosition position;
     position.latitudeRef = "N";
@@ -82,13 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(exif.HasExifData);
         check(exif.GPSLatitudeRef == "N" && exif.GPSLongitudeRef == "W");
         check(exif.GPSLatitude == position.latitude && exif.GPSLongitude == position.longitude);
-        const std::map<std::string, int> keysAfter = metadataKeys(file);
-        for (const auto& [key, count] : keysBefore) {
-            const auto it = keysAfter.find(key);
-            check(it != keysAfter.end() && it->second >= count);
-        }
-        const std::string scan = fromScan(before);
-        check(scan.empty() || fromScan(after) == scan);
+        check(keptValues(file) == valuesBefore);
+        const Decoded decodedBefore = decode(before);
+        const Decoded decodedAfter = decode(after);
+        check(sameDecoding(decodedBefore, decodedAfter));
+        // A decoder that reads the segments sees the one EXIF block the GPS fields went into.
+        check(!decodedAfter.headerRead || decodedAfter.exifBlocks == 1);
     }
     std::remove(file.c_str());
     return 0;

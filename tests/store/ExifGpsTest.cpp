@@ -1,13 +1,20 @@
 // Reading a photograph's EXIF block and writing GPS fields into it, checked with the exiv2 tool.
 #include "ExifGps.h"
 #include "ExifDateTime.h"
+#include "FileCallHooks.h"
 #include "OutputFile.h"
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
 
+#include <QString>
+
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -28,6 +35,34 @@ GpsPosition position(const std::string& latRef, std::array<double, 3> lat,
     p.longitudeRef = lonRef;
     p.longitude = lon;
     return p;
+}
+
+// The write, with the picture decoded before and after by a decoder of its own: a write that
+// reports success must leave every pixel as it was.
+bool writeGps(const std::string& photo, const GpsPosition& p,
+              const std::function<void()>& beforeReplace = {})
+{
+    const std::string pixels = decodedPixels(photo);
+    const bool written = writeJpegGps(photo, p, beforeReplace);
+    if (written) {
+        EXPECT_FALSE(pixels.empty()) << "written into a picture that does not decode: " << photo;
+        EXPECT_TRUE(decodedPixels(photo) == pixels) << "the picture changed: " << photo;
+    }
+    return written;
+}
+
+// The error of a refused write, which names the photograph; empty (and a test failure) when the
+// write went ahead.
+std::string refusal(const std::string& photo, const GpsPosition& p)
+{
+    try {
+        writeGps(photo, p);
+    } catch (const FileCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + photo + "\""), std::string::npos) << e.what();
+        return e.what();
+    }
+    ADD_FAILURE() << "written: " << photo;
+    return {};
 }
 
 } // namespace
@@ -61,8 +96,9 @@ TEST(ExifGps, WritesGpsAndKeepsEverythingElse)
     const std::string scanBefore = scanData(photo);
     ASSERT_GT(scanBefore.size(), 100u);
     ASSERT_EQ(::chmod(photo.c_str(), 0640), 0);
+    const std::vector<std::string> metadataBefore = keptMetadata(photo);
 
-    ASSERT_TRUE(writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
+    ASSERT_TRUE(writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
 
     EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSVersionID"), "2 2 0 0");
     EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
@@ -79,6 +115,7 @@ TEST(ExifGps, WritesGpsAndKeepsEverythingElse)
     EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSAltitude"), "123/1");
     EXPECT_EQ(exivValue(photo, "Iptc.Application2.Caption"), "harbour");
     EXPECT_NE(exivValue(photo, "Xmp.dc.title").find("quay"), std::string::npos);
+    EXPECT_EQ(keptMetadata(photo), metadataBefore);
     struct stat st {};
     ASSERT_EQ(::stat(photo.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -123,7 +160,7 @@ TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
     makeJpeg(photo, kCameraFields);
     ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
     const std::string before = readFile(photo);
-    EXPECT_THROW(writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
+    EXPECT_THROW(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
     EXPECT_EQ(readFile(photo), before);
 }
 
@@ -154,19 +191,17 @@ TEST(ExifGps, NoTagIsDroppedToMakeRoom)
             insertThumbnail(photo, c.thumbnail);
         growExifSegmentTo(photo, c.grownTag, c.segmentLength);
         const std::string before = readFile(photo);
-        const std::vector<std::string> keys = metadataKeys(photo);
-        ASSERT_GT(keys.size(), 3u);
+        const std::vector<std::string> kept = keptMetadata(photo);
+        ASSERT_GT(kept.size(), 3u);
         const GpsPosition p = position("N", {1, 2, 3}, "E", {4, 5, 6});
         if (c.fits) {
-            ASSERT_TRUE(writeJpegGps(photo, p));
-            std::vector<std::string> after = metadataKeys(photo);
-            for (const std::string& key : keys)
-                EXPECT_NE(std::find(after.begin(), after.end(), key), after.end()) << key;
+            ASSERT_TRUE(writeGps(photo, p));
+            EXPECT_EQ(keptMetadata(photo), kept);
             EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
             continue;
         }
         try {
-            writeJpegGps(photo, p);
+            writeGps(photo, p);
             ADD_FAILURE() << "written, " << readFile(photo).size() << " bytes left of "
                           << before.size();
         } catch (const FileCreateError& e) {
@@ -174,6 +209,47 @@ TEST(ExifGps, NoTagIsDroppedToMakeRoom)
         }
         EXPECT_EQ(readFile(photo), before);
     }
+}
+
+TEST(ExifGps, AFailureToWriteTheMetadataIsAnError)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpegWithoutRoomForGps(photo, kCameraFields);
+    const std::string before = readFile(photo);
+
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("Its EXIF block cannot be written with the GPS fields"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+}
+
+TEST(ExifGps, ADamagedExifBlockIsNotWrittenInto)
+{
+    // The first directory's link to a next one points past the end of the block: the library
+    // reads the rest but would write back only what it read.
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    std::string bytes = readFile(photo);
+    const size_t tiff = exifSegment(bytes).offset + 10; // after the marker, length and "Exif\0\0"
+    ASSERT_EQ(bytes.substr(tiff, 2), "II");
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    const size_t ifd0 = tiff + le(tiff + 4, 4);
+    const size_t next = ifd0 + 2 + 12 * le(ifd0, 2);
+    bytes.replace(next, 4, "\xF0\xFF\xFF\x7F");
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(readJpegExif(photo).HasExifData);
+
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("Its EXIF block is damaged: "),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
 }
 
 TEST(ExifGps, WrittenFieldsPassValidation)
@@ -190,7 +266,7 @@ TEST(ExifGps, WrittenFieldsPassValidation)
         const std::string photo = dir.file("photo.jpg");
         makeJpeg(photo, kCameraFields);
         const std::vector<std::string> before = validationWarnings(photo);
-        ASSERT_TRUE(writeJpegGps(photo, position(c.ns, {24, 7, 24.44}, c.ew, {121, 30, 0})));
+        ASSERT_TRUE(writeGps(photo, position(c.ns, {24, 7, 24.44}, c.ew, {121, 30, 0})));
         size_t unknownValues = 0;
         for (const std::string& warning : validationWarnings(photo)) {
             if (warning.find("Unknown value for GPS:GPS") != std::string::npos) {
@@ -217,7 +293,7 @@ TEST(ExifGps, SecondExifBlockNeverHidesTheWrite)
     const std::string before = readFile(photo);
 
     try {
-        ASSERT_TRUE(writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
+        ASSERT_TRUE(writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})));
         EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"),
                   "24000000/1000000 7000000/1000000 24440000/1000000");
         // As exiftool reports the photograph when asked for one value of each tag.
@@ -245,12 +321,77 @@ TEST(ExifGps, PictureDataIsNeverMisplaced)
     std::ofstream(photo, std::ios::binary) << bytes;
 
     try {
-        writeJpegGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
+        writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
         ADD_FAILURE() << "written although the picture data moved";
     } catch (const FileCreateError& e) {
         EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(photo), bytes);
+}
+
+TEST(ExifGps, HeaderIsReadAsDecodersReadIt)
+{
+    // What may stand between the segments before the picture data, as decoders take it: the
+    // write either keeps the picture and sets the GPS fields, or changes nothing.
+    enum Outcome { Written, Refused, PassedOver };
+    const struct {
+        const char* what;
+        unsigned char before; // the marker of the segment it is put in front of
+        std::string inserted;
+        Outcome outcome;
+    } cases[] = {
+        {"a stray byte and a number-of-lines segment", 0xDB, std::string("\0\xFF\xDC\0\4\0\x08", 7),
+         Written},
+        {"fill bytes", 0xDB, "\xFF\xFF\xFF", Written},
+        {"stray bytes ending in a fill byte", 0xC0, std::string("ab\xFF\0", 4), Written},
+        {"markers without a length", 0xDB, "\xFF\xD0\xFF\x01\xFF\xD7", Written},
+        {"a second start of image", 0xDB, "\xFF\xD8", Refused},
+        {"an end of image", 0xC4, "\xFF\xD9", Refused},
+        {"a marker decoders reject", 0xDB, std::string("\xFF\xC8\0\2", 4), Refused},
+        // The metadata library cannot read it: passed over like a photograph without EXIF.
+        {"a segment running past the end", 0xDB, "\xFF\xFE\xFF\xF0", PassedOver},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpeg(photo, kCameraFields);
+        const std::string bytes = insertedBeforeSegment(photo, c.before, c.inserted);
+        std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
+        const std::vector<std::string> kept = keptMetadata(photo);
+        const GpsPosition p = position("N", {24, 7, 24.44}, "E", {121, 30, 0});
+        if (c.outcome == Written) {
+            ASSERT_TRUE(writeGps(photo, p));
+            EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"),
+                      "24000000/1000000 7000000/1000000 24440000/1000000");
+            EXPECT_EQ(keptMetadata(photo), kept);
+            continue;
+        }
+        if (c.outcome == Refused)
+            EXPECT_NE(refusal(photo, p).find("Its JPEG header cannot be checked"),
+                      std::string::npos);
+        else
+            EXPECT_FALSE(writeGps(photo, p));
+        EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
+    }
+}
+
+TEST(ExifGps, StrayByteNeverHidesASecondExifBlock)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    const std::string other = dir.file("other.jpg");
+    makeJpeg(other, {"Exif.Image.Model Ascii Other", "Exif.GPSInfo.GPSLatitudeRef Ascii S"});
+    const std::string second = readFile(other).substr(exifSegment(readFile(other)).offset,
+                                                      exifSegment(readFile(other)).length);
+    const std::string bytes = insertedBeforeSegment(photo, 0xDB, std::string(1, '\0') + second);
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("It holds more than one EXIF block"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
 }
 
 TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
@@ -274,23 +415,201 @@ TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
              ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
          }},
     };
+    // When it does: while the new file is made (the write's own hook), or in the last moment
+    // before the new file takes the photograph's place (caught at the system call).
+    enum Moment { WhileMade, RightBeforeTheRename };
+    for (const auto& c : cases) {
+        for (Moment moment : {WhileMade, RightBeforeTheRename}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (moment == WhileMade ? ", while made" : ", right before the rename"));
+            TempFolder dir;
+            const std::string photo = dir.file("photo.jpg");
+            makeJpeg(photo, kCameraFields);
+            std::string saved;
+            auto save = [&] {
+                c.save(photo);
+                saved = readFile(photo);
+            };
+            FileCallHooks hooks;
+            if (moment == RightBeforeTheRename)
+                hooks.beforeNextRename(save);
+            try {
+                writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}),
+                         moment == WhileMade ? std::function<void()>(save) : nullptr);
+                ADD_FAILURE() << "the write reported success";
+            } catch (const FileCreateError& e) {
+                EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(saved.empty()) << "the other program never saved";
+            EXPECT_TRUE(readFile(photo) == saved) << "the other program's save is lost";
+            EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u)
+                << "a temporary file is left";
+        }
+    }
+}
+
+TEST(ExifGps, ARepointedLinkCannotRedirectTheWrite)
+{
+    // The photograph is named through a link that another program points elsewhere while the
+    // GPS fields are written: the file read is the file written, the other one stays as it was.
+    const struct {
+        const char* what;
+        const char* link;  // what the photograph is named by, a link to `first`
+        const char* first; // read through the link
+        const char* other; // where the link points afterwards
+        const char* name;  // the photograph's name through the link
+    } cases[] = {
+        {"a link to the photograph", "link.jpg", "a.jpg", "b.jpg", "link.jpg"},
+        {"a link to its folder", "album", "cardA", "cardB", "album/p.jpg"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder dir;
-        const std::string photo = dir.file("photo.jpg");
-        makeJpeg(photo, kCameraFields);
-        std::string saved;
-        try {
-            writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}), [&] {
-                c.save(photo);
-                saved = readFile(photo);
-            });
-            ADD_FAILURE() << "the write reported success";
-        } catch (const FileCreateError& e) {
-            EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
+        const bool folders = std::string(c.name).find('/') != std::string::npos;
+        const std::string first = folders ? dir.file(c.first) + "/p.jpg" : dir.file(c.first);
+        const std::string other = folders ? dir.file(c.other) + "/p.jpg" : dir.file(c.other);
+        if (folders) {
+            ASSERT_EQ(::mkdir(dir.file(c.first).c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir(dir.file(c.other).c_str(), 0755), 0);
         }
-        EXPECT_EQ(readFile(photo), saved);
-        EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u); // no temporary
+        makeJpeg(first, kCameraFields);
+        makeJpeg(other, {"Exif.Image.Model Ascii Other"});
+        const std::string otherBefore = readFile(other);
+        const std::string link = dir.file(c.link);
+        ASSERT_EQ(::symlink(dir.file(c.first).c_str(), link.c_str()), 0);
+
+        ASSERT_TRUE(
+            writeGps(dir.file(c.name), position("N", {24, 7, 24.44}, "E", {121, 30, 0}), [&] {
+                ASSERT_EQ(::unlink(link.c_str()), 0);
+                ASSERT_EQ(::symlink(dir.file(c.other).c_str(), link.c_str()), 0);
+            }));
+        EXPECT_EQ(exivValue(first, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+        EXPECT_EQ(exivValue(first, "Exif.Image.Model"), "TestCam 9");
+        EXPECT_TRUE(readFile(other) == otherBefore) << "the other photograph was written";
+    }
+}
+
+TEST(ExifGps, ThePhotographReachesTheDiskBeforeAndAfterItIsReplaced)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    FileCallHooks hooks;
+    ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+
+    // The new file is synced under its temporary name, then takes the photograph's place, then
+    // the folder that now names it is synced.
+    const std::vector<std::string> calls = hooks.calls();
+    const auto replaced = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("exchange .photo.jpg.", 0) == 0 && call.size() > 10 &&
+               call.substr(call.size() - 10) == " photo.jpg";
+    });
+    ASSERT_NE(replaced, calls.end()) << testing::PrintToString(calls);
+    const std::string temporary = replaced->substr(9, replaced->size() - 19);
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    EXPECT_NE(std::find(calls.begin(), replaced, "fsync " + folder + "/" + temporary), replaced)
+        << testing::PrintToString(calls);
+    EXPECT_NE(std::find(replaced, calls.end(), "fsync " + folder), calls.end())
+        << testing::PrintToString(calls);
+}
+
+TEST(ExifGps, AFileSystemThatCannotExchangeFilesLeavesThePhotograph)
+{
+    // exFAT memory cards and network folders cannot exchange two names in one step.
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    const std::string before = readFile(photo);
+    FileCallHooks hooks;
+    hooks.failNextExchange(EINVAL);
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
+                  .find("The file system of its folder cannot exchange two files in one step"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+    EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u)
+        << "a temporary file is left";
+}
+
+TEST(ExifGps, ExtendedAttributesAndTheAccessListAreKept)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    // An access list giving user 4242 read access: owner rw, user 4242 r, group r, mask rw,
+    // others r (version 2, then tag, permissions and id of each entry, little-endian).
+    auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string e(8, '\0');
+        std::memcpy(e.data(), &tag, 2);
+        std::memcpy(e.data() + 2, &perm, 2);
+        std::memcpy(e.data() + 4, &id, 4);
+        return e;
+    };
+    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, ~0u) +
+                            entry(0x02, 4, 4242) + entry(0x04, 4, ~0u) + entry(0x10, 6, ~0u) +
+                            entry(0x20, 4, ~0u);
+    const std::map<std::string, std::string> attributes = {
+        {"user.xdg.tags", "golf,holiday"},
+        {"user.rating", std::string("\x05\0", 2)},
+        {"system.posix_acl_access", acl},
+    };
+    for (const auto& [name, value] : attributes)
+        ASSERT_EQ(::setxattr(photo.c_str(), name.c_str(), value.data(), value.size(), 0), 0)
+            << name << ": " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::stat(photo.c_str(), &before), 0);
+
+    ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+    for (const auto& [name, value] : attributes) {
+        std::string kept(256, '\0');
+        const ssize_t n = ::getxattr(photo.c_str(), name.c_str(), kept.data(), kept.size());
+        ASSERT_GE(n, 0) << name << ": " << std::strerror(errno);
+        kept.resize(static_cast<size_t>(n));
+        EXPECT_TRUE(kept == value) << name;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(photo.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+TEST(ExifGps, APhotographWithTwoNamesIsNeverSplit)
+{
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    ASSERT_EQ(::link(photo.c_str(), dir.file("same.jpg").c_str()), 0);
+    const std::string before = readFile(photo);
+    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})).find("hard links"),
+              std::string::npos);
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u) << "the names were split";
+}
+
+TEST(ExifGps, TheLongestNameAFileSystemAllows)
+{
+    std::string accented = "ab";
+    for (int i = 0; i < 124; ++i)
+        accented += "\xC3\xA9"; // two bytes each
+    // 254 bytes each; the second is cut for the temporary name inside one of its characters.
+    for (const std::string& name : {std::string(250, 'x') + ".jpg", accented + ".jpg"}) {
+        SCOPED_TRACE(name.size());
+        TempFolder dir;
+        const std::string photo = dir.file(name);
+        makeJpeg(photo, kCameraFields);
+        FileCallHooks hooks;
+        ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+        EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+        EXPECT_EQ(run("ls -A '" + dir.path() + "' | wc -l"), "1\n") << "a temporary file is left";
+        // The temporary name holds no half of a character.
+        const std::vector<std::string> calls = hooks.calls();
+        const auto exchange = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+            return c.rfind("exchange ", 0) == 0;
+        });
+        ASSERT_NE(exchange, calls.end());
+        const std::string temporary = exchange->substr(9, exchange->find(' ', 9) - 9);
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(QString::fromUtf8(temporary).toUtf8().toStdString(), temporary);
     }
 }
 

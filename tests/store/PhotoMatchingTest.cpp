@@ -2,6 +2,7 @@
 // photograph of the thumbnail list.
 #include "DataModuleTervin.h"
 #include "ExifDateTime.h"
+#include "OutputFile.h"
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
 
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -273,6 +277,74 @@ TEST_F(PhotoMatching, ACaptureDateOutsideTheCalendarNamesThePhotograph)
             ADD_FAILURE() << what << ": no error";
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()), file + ": Invalid argument to date encode") << what;
+        }
+    }
+}
+
+TEST_F(PhotoMatching, APhotographWhoseWriteFailsIsNotLinked)
+{
+    // Every way a photograph comes to be linked, each with the photograph's capture time.
+    const struct {
+        const char* what;
+        const char* time;
+        std::function<void(const std::string&)> link;
+    } ways[] = {
+        {"at its very second", "10:00:00",
+         [&](const std::string& f) { dm.AddPicturePath(f, at("10:00:00")); }},
+        {"at the nearest record", "10:00:40",
+         [&](const std::string& f) { dm.AddPicturePath(f, at("10:00:40")); }},
+        {"as a copy record", "10:02:50",
+         [&](const std::string& f) { dm.AddPicturePath(f, at("10:02:50")); }},
+        {"by hand", "10:00:40",
+         [&](const std::string& f) {
+             dm.CDSTervin.moveTo(1);
+             dm.AddPicturePathManually(f);
+         }},
+        {"as the selected photograph", "10:00:40",
+         [&](const std::string&) { dm.PhotoGPSMappingSingle(); }},
+        {"in the run over every photograph", "10:00:40",
+         [&](const std::string&) {
+             dm.MappingRunning = true;
+             dm.PhotoGPSMapping();
+         }},
+    };
+    // A failure inside the metadata library, and one of the file system.
+    const std::pair<const char*, std::function<void(const std::string&, const std::string&)>>
+        failures[] = {
+            {"no room for the GPS fields",
+             [](const std::string& f, const std::string& time) {
+                 makeJpegWithoutRoomForGps(
+                     f, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 " + time});
+             }},
+            {"read-only",
+             [](const std::string& f, const std::string& time) {
+                 makeJpeg(f, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 " + time});
+                 ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+             }},
+        };
+    for (const auto& [failure, make] : failures) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(failure) + ", " + way.what);
+            load({{"10:00:00", "24.1", 2, "prev.jpg"},
+                  {"10:01:00", "24.2"},
+                  {"10:03:00", "24.3", 2, "old.jpg"}});
+            const std::string file = dir.file("p.jpg");
+            ::unlink(file.c_str());
+            make(file, way.time);
+            photos.files = {file};
+            photos.selected = 0;
+            const std::string before = readFile(file);
+            try {
+                way.link(file);
+                ADD_FAILURE() << "no error";
+            } catch (const FileCreateError& e) {
+                EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(readFile(file) == before);
+            EXPECT_EQ(linkedTime(file), "");
+            EXPECT_EQ(dm.CDSTervin.recordCount(), 3);
+            EXPECT_EQ(dm.CDSTervin.at(0).fileName(), "prev.jpg");
+            EXPECT_EQ(dm.CDSTervin.at(2).fileName(), "old.jpg");
         }
     }
 }

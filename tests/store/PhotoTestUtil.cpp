@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace corvanta::test {
@@ -48,17 +50,41 @@ std::string scanData(const std::string& fileName)
     return sos == std::string::npos ? std::string() : bytes.substr(sos);
 }
 
-Segment exifSegment(const std::string& bytes)
+namespace {
+
+// The first segment before the picture data for which `wanted` holds; the file is one made
+// here, without stray bytes between its segments.
+Segment findSegment(const std::string& bytes,
+                    const std::function<bool(unsigned char, size_t)>& wanted)
 {
     auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     for (size_t pos = 2;
          pos + 10 < bytes.size() && byteAt(pos) == 0xFF && byteAt(pos + 1) != 0xDA;) {
         const size_t length = 2 + ((size_t{byteAt(pos + 2)} << 8) | byteAt(pos + 3));
-        if (byteAt(pos + 1) == 0xE1 && bytes.compare(pos + 4, 6, std::string("Exif\0\0", 6)) == 0)
+        if (wanted(byteAt(pos + 1), pos))
             return {pos, length};
         pos += length;
     }
     return {};
+}
+
+} // namespace
+
+Segment exifSegment(const std::string& bytes)
+{
+    return findSegment(bytes, [&](unsigned char marker, size_t pos) {
+        return marker == 0xE1 && bytes.compare(pos + 4, 6, std::string("Exif\0\0", 6)) == 0;
+    });
+}
+
+std::string insertedBeforeSegment(const std::string& fileName, unsigned char marker,
+                                  const std::string& inserted)
+{
+    std::string bytes = readFile(fileName);
+    const Segment found =
+        findSegment(bytes, [marker](unsigned char m, size_t) { return m == marker; });
+    EXPECT_GT(found.length, 0u) << "no segment " << int(marker) << " in " << fileName;
+    return bytes.insert(found.offset, inserted);
 }
 
 void growExifSegmentTo(const std::string& fileName, const std::string& keyAndType,
@@ -77,6 +103,19 @@ void growExifSegmentTo(const std::string& fileName, const std::string& keyAndTyp
     ASSERT_GT(segmentLength, length);
     set(1000 + segmentLength - length);
     ASSERT_EQ(exifSegment(readFile(fileName)).length, segmentLength);
+}
+
+void makeJpegWithoutRoomForGps(const std::string& fileName, std::vector<std::string> exifFields)
+{
+    for (const char* tag :
+         {"Image.ImageDescription", "Image.Make", "Image.Software", "Image.Artist",
+          "Image.Copyright", "Image.DocumentName", "Image.PageName", "Image.HostComputer",
+          "Photo.ImageUniqueID", "Photo.CameraOwnerName", "Photo.BodySerialNumber",
+          "Photo.LensMake", "Photo.LensModel", "Photo.LensSerialNumber", "Image.TargetPrinter"})
+        exifFields.push_back("Exif." + std::string(tag) + " Ascii " + std::string(4000, 'x'));
+    makeJpeg(fileName, exifFields);
+    // About 100 bytes short of the most a segment can hold: the GPS fields need some 150.
+    growExifSegmentTo(fileName, "Exif.Photo.SpectralSensitivity Ascii", 65480);
 }
 
 void insertThumbnail(const std::string& fileName, const std::string& size)
@@ -122,6 +161,42 @@ std::vector<std::string> sortedLines(const std::string& text, bool firstColumnOn
 std::vector<std::string> metadataKeys(const std::string& fileName)
 {
     return sortedLines(run("exiv2 -q -pa '" + fileName + "'"), true);
+}
+
+std::vector<std::string> keptMetadata(const std::string& fileName)
+{
+    static const std::set<std::string> notKept = {"Exif.GPSInfo.GPSVersionID",
+                                                  "Exif.GPSInfo.GPSLatitudeRef",
+                                                  "Exif.GPSInfo.GPSLatitude",
+                                                  "Exif.GPSInfo.GPSLongitudeRef",
+                                                  "Exif.GPSInfo.GPSLongitude",
+                                                  "Exif.Image.GPSTag",
+                                                  "Exif.Image.ExifTag",
+                                                  "Exif.Photo.InteroperabilityTag",
+                                                  "Exif.Thumbnail.JPEGInterchangeFormat"};
+    std::vector<std::string> kept;
+    for (const std::string& line : sortedLines(run("exiv2 -q -PEIXkv '" + fileName + "'"), false)) {
+        const size_t keyEnd = line.find(' ');
+        const std::string key = line.substr(0, keyEnd);
+        const size_t valueStart = line.find_first_not_of(' ', keyEnd);
+        if (notKept.count(key) == 0)
+            kept.push_back(key + " " +
+                           (valueStart == std::string::npos ? "" : line.substr(valueStart)));
+    }
+    QTemporaryDir dir;
+    const std::string copy = dir.path().toStdString() + "/photo.jpg";
+    std::ofstream(copy, std::ios::binary) << readFile(fileName);
+    run("exiv2 -q -et '" + copy + "'");
+    kept.push_back("thumbnail " + readFile(dir.path().toStdString() + "/photo-thumb.jpg"));
+    return kept;
+}
+
+std::string decodedPixels(const std::string& fileName)
+{
+    QTemporaryDir dir;
+    const std::string pixels = dir.path().toStdString() + "/pixels.rgb";
+    run("convert '" + fileName + "' -depth 8 rgb:'" + pixels + "'");
+    return readFile(pixels);
 }
 
 std::vector<std::string> validationWarnings(const std::string& fileName)

@@ -23,12 +23,27 @@ Segment exifSegment(const std::string& bytes);
 // segment exactly segmentLength bytes long.
 void growExifSegmentTo(const std::string& fileName, const std::string& keyAndType,
                        size_t segmentLength);
+// A JPEG like makeJpeg's whose EXIF segment is filled with tags too small for the metadata
+// library to drop them, so that the GPS fields no longer fit: writing them fails in the library.
+void makeJpegWithoutRoomForGps(const std::string& fileName, std::vector<std::string> exifFields);
 // Embeds a JPEG thumbnail of random pixels of the given size ("170x128") with exiv2.
 void insertThumbnail(const std::string& fileName, const std::string& size);
 // Copies the first EXIF segment of `from` right after the first EXIF segment of fileName.
 void addSecondExifSegment(const std::string& fileName, const std::string& from);
 // The keys exiv2 lists for the file (EXIF, IPTC and XMP), sorted, each once per occurrence.
 std::vector<std::string> metadataKeys(const std::string& fileName);
+// exiv2's "key value" lines for the file, sorted, the embedded thumbnail's bytes as one more
+// entry, without the GPS fields the write sets and the tags that only hold the place of other
+// data in the EXIF block: what a GPS write must leave exactly as it was.
+std::vector<std::string> keptMetadata(const std::string& fileName);
+
+// The picture's pixels as ImageMagick decodes them (8-bit RGB), a decoder independent of the
+// metadata library; empty when it cannot decode the file.
+std::string decodedPixels(const std::string& fileName);
+// The bytes of a file with `inserted` put in front of the first segment with the given marker,
+// as found by following the segment lengths from the start.
+std::string insertedBeforeSegment(const std::string& fileName, unsigned char marker,
+                                  const std::string& inserted);
 // exiftool's warnings on the file under -validate, one line each, sorted.
 std::vector<std::string> validationWarnings(const std::string& fileName);
 

@@ -2,9 +2,12 @@
 
 #include "CurrentFolder.h"
 
+#include "FileCallHooks.h"
 #include "WriterTestSupport.h"
 
 #include <QDir>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 using namespace corvanta;
+using corvanta::test::FileCallHooks;
 using writers_test::readFile;
 using writers_test::TempDir;
 
@@ -36,14 +40,18 @@ QStringList entriesOf(const std::string& folder)
 
 TEST(OutputFile, BothModesWriteTheBytes)
 {
-    for (auto mode : {OutputFile::Mode::Overwrite, OutputFile::Mode::Replace}) {
-        TempDir dir;
-        const std::string name = dir.file("out.txt");
-        std::ofstream(name) << "an older and longer content";
-        const std::string bytes = std::string("a\r\nb\0c", 6) + std::string(200000, 'x');
-        writeWholeFile(name, bytes, mode);
-        EXPECT_EQ(readFile(name), bytes);
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{"out.txt"}) << "no temporary file is left";
+    // The longest name a file system allows leaves no room to add to it for a temporary name.
+    for (const std::string& leaf : {std::string("out.txt"), std::string(250, 'n') + ".txt"}) {
+        for (auto mode : {OutputFile::Mode::Overwrite, OutputFile::Mode::Replace}) {
+            TempDir dir;
+            const std::string name = dir.file(leaf);
+            std::ofstream(name) << "an older and longer content";
+            const std::string bytes = std::string("a\r\nb\0c", 6) + std::string(200000, 'x');
+            writeWholeFile(name, bytes, mode);
+            EXPECT_EQ(readFile(name), bytes);
+            EXPECT_EQ(entriesOf(dir.path()), QStringList{QString::fromStdString(leaf)})
+                << "no temporary file is left";
+        }
     }
 }
 
@@ -151,10 +159,18 @@ TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames)
 TEST(OutputFile, SyncToDiskWritesTheSameBytes)
 {
     TempDir dir;
+    FileCallHooks hooks;
     OutputFile file(dir.file("synced.nmea"), OutputFile::Mode::Replace, true);
     file.stream() << "$GPGSA\r\n";
     file.commit();
     EXPECT_EQ(readFile(dir.file("synced.nmea")), "$GPGSA\r\n");
+    // The file reaches the disk under its temporary name, and the folder after the rename.
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    const std::vector<std::string> calls = hooks.calls();
+    ASSERT_EQ(calls.size(), 3u) << testing::PrintToString(calls);
+    EXPECT_EQ(calls[0].rfind("fsync " + folder + "/.synced.nmea.", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1], "rename " + calls[0].substr(6 + folder.size() + 1) + " synced.nmea");
+    EXPECT_EQ(calls[2], "fsync " + folder);
 }
 
 TEST(OutputFile, ReplaceRefusesWhatIsNotARegularFileItMayWrite)

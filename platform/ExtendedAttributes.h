@@ -1,0 +1,14 @@
+#pragma once
+// A file's extended attributes: the user's tags that file managers and photo catalogues keep,
+// its access control list (system.posix_acl_access) and its security label.
+#include <string>
+
+namespace corvanta {
+
+// Gives the open file `to` every extended attribute of the open file `from`. Empty when all
+// were kept (or the file system keeps none); else the first one that could not be, with the
+// system's reason. An attribute the new file already holds with the same value counts as kept
+// (a security label that only the system may set, given by the folder).
+std::string copyExtendedAttributes(int from, int to);
+
+} // namespace corvanta

@@ -1,0 +1,107 @@
+#include "FileExchange.h"
+
+#include "HeldFile.h"
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvanta {
+namespace {
+
+std::string systemReason(int error)
+{
+    return std::system_category().message(error);
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether `name` in the held file's folder is the held file, unchanged since it was read. The
+// held file stays open, so its inode number cannot pass to another file meanwhile.
+bool isAsRead(const HeldFile& original, const std::string& name)
+{
+    const int fd =
+        ::openat(original.folder(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const struct stat& read = original.status();
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == read.st_dev &&
+                st.st_ino == read.st_ino && st.st_size == read.st_size &&
+                st.st_nlink == read.st_nlink && sameTime(st.st_mtim, read.st_mtim) &&
+                st.st_size == static_cast<off_t>(original.bytes().size());
+    // A save within the clock's resolution keeps the time: the bytes tell.
+    char buffer[65536];
+    for (off_t at = 0; same;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && at == st.st_size;
+            break;
+        }
+        same = original.bytes().compare(static_cast<size_t>(at), static_cast<size_t>(n), buffer,
+                                        static_cast<size_t>(n)) == 0;
+        at += n;
+    }
+    ::close(fd);
+    return same;
+}
+
+bool isInode(int folder, const std::string& name, ino_t inode)
+{
+    struct stat st {};
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == inode;
+}
+
+int exchange(int folder, const std::string& a, const std::string& b)
+{
+    return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
+                      ino_t temporaryInode, bool syncToDisk)
+{
+    const int folder = original.folder();
+    const std::string& name = original.name();
+    const int error = exchange(folder, temporaryName, name);
+    if (error != 0) {
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+            throw FileCreateError(original.fileName(),
+                                  "The file system of its folder cannot exchange two files in "
+                                  "one step, which a safe replacement needs (copy it to a local "
+                                  "disk first)");
+        throw FileCreateError(original.fileName(), systemReason(error));
+    }
+    if (isAsRead(original, temporaryName)) {
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        if (syncToDisk && ::fsync(folder) != 0)
+            throw FileCreateError(original.fileName(), systemReason(errno));
+        return;
+    }
+    // Another program saved the file meanwhile: its version goes back to its name.
+    std::string reason = "Another program changed it while it was being written";
+    if (exchange(folder, temporaryName, name) == 0) {
+        if (isInode(folder, temporaryName, temporaryInode))
+            ::unlinkat(folder, temporaryName.c_str(), 0);
+        reason += "; that program's version was kept";
+    } else {
+        reason += "; that program's version is now the hidden file \"" + temporaryName + "\"";
+    }
+    if (syncToDisk)
+        ::fsync(folder);
+    throw FileCreateError(original.fileName(), reason);
+}
+
+} // namespace corvanta

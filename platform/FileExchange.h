@@ -1,0 +1,26 @@
+#pragma once
+// Replacing a held file (HeldFile) so that no save by another program can be lost: the new file
+// takes the old one's place in one step, both names being exchanged, and only then is the
+// displaced file checked against what was read. A check done before a rename would leave a
+// moment in which another program's save could land and be overwritten.
+#include <string>
+
+#include <sys/types.h>
+
+namespace corvanta {
+
+class HeldFile;
+
+// Exchanges the finished file `temporaryName` (in the held file's folder, with inode
+// `temporaryInode`) with the held file, and removes the file displaced when it is the held file
+// as it was read (same device and inode, size, modification time, number of names and bytes;
+// its change time moves with the exchange itself). Otherwise the exchange is undone and
+// FileCreateError, naming the held file, says another program changed it. With syncToDisk the
+// folder reaches the disk too. The temporary file is gone afterwards, whatever happened, unless
+// the exchange could not be undone: it then holds the other program's version, which the error
+// names. A file system that cannot exchange names (such as exFAT or a network folder) fails the
+// replacement and leaves the held file as it was.
+void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
+                      ino_t temporaryInode, bool syncToDisk);
+
+} // namespace corvanta

@@ -1,0 +1,137 @@
+#include "FileCallHooks.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    bool active = false;
+    std::function<void()> beforeRename;
+    int exchangeError = 0;
+    std::vector<std::string> calls;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+std::string pathOf(int fd)
+{
+    char link[64], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    return n < 0 ? std::string("?") : std::string(path, static_cast<size_t>(n));
+}
+
+int renamed(int oldFolder, const char* oldName, int newFolder, const char* newName, unsigned flags)
+{
+    std::function<void()> action;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.active)
+            action = std::exchange(s.beforeRename, nullptr);
+    }
+    if (action)
+        action();
+    int failure = 0;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.active) {
+            if (flags & RENAME_EXCHANGE)
+                failure = std::exchange(s.exchangeError, 0);
+            s.calls.push_back(std::string(flags & RENAME_EXCHANGE ? "exchange " : "rename ") +
+                              oldName + " " + newName);
+        }
+    }
+    if (failure != 0) {
+        errno = failure;
+        return -1;
+    }
+    return static_cast<int>(
+        ::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
+}
+
+} // namespace
+
+extern "C" int rename(const char* oldName, const char* newName) noexcept
+{
+    return renamed(AT_FDCWD, oldName, AT_FDCWD, newName, 0);
+}
+
+extern "C" int renameat(int oldFolder, const char* oldName, int newFolder,
+                        const char* newName) noexcept
+{
+    return renamed(oldFolder, oldName, newFolder, newName, 0);
+}
+
+extern "C" int renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName,
+                         unsigned flags) noexcept
+{
+    return renamed(oldFolder, oldName, newFolder, newName, flags);
+}
+
+extern "C" int fsync(int fd)
+{
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.active)
+            s.calls.push_back("fsync " + pathOf(fd));
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace corvanta::test {
+
+FileCallHooks::FileCallHooks()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.active = true;
+    s.calls.clear();
+}
+
+FileCallHooks::~FileCallHooks()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.active = false;
+    s.beforeRename = nullptr;
+    s.exchangeError = 0;
+}
+
+void FileCallHooks::beforeNextRename(std::function<void()> action)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.beforeRename = std::move(action);
+}
+
+void FileCallHooks::failNextExchange(int error)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.exchangeError = error;
+}
+
+std::vector<std::string> FileCallHooks::calls() const
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.calls;
+}
+
+} // namespace corvanta::test
