@@ -44,10 +44,13 @@ export -f stop
 # Runs a command on a virtual X display of its own. Xvfb picks a free display itself and says
 # which once it accepts clients (-displayfd): choosing a number first and starting the server
 # after it, as xvfb-run -a does, races with a server of a run just ended that still holds it.
+# -noreset: by default the server resets whenever its last client leaves (each xdotool call), and
+# a program that connects during a reset is refused ("could not connect to display") on a busy
+# machine.
 with_display() {
   local said="$scratch/display.$BASHPID"
   rm -f "$said"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$said" 2>"$scratch/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$said" 2>"$scratch/xvfb.log" &
   local xvfb=$!
   for _ in $(seq 1 6000); do
     [ -s "$said" ] && break
