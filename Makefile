@@ -10,9 +10,11 @@ JOBS ?= $(shell nproc)
 FUZZ_SMOKE_SECONDS ?= 30
 FUZZ_SECONDS ?= 600
 
-# Any sanitizer report ends the program with an error, so the test that ran it fails. Each test
-# runs through tests/sanitized-run.sh, which also fails it for a report of a program it started
-# and forgives only leaks made wholly inside the libraries tests/lsan-suppressions.txt lists.
+# Any sanitizer report but a leak ends the program with an error. Each test runs through
+# tests/sanitized-run.sh, which collects every report of the test and of the programs it starts
+# and fails the test for each one, and for a report left empty or cut short, but forgives a leak
+# whose stack holds no frame of ours and passes through a library listed in
+# tests/lsan-suppressions.txt.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

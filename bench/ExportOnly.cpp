@@ -1,5 +1,6 @@
 // Loads the benchmark log and exports it once: export_only <type 1-5 | kmz> <output base>.
-// Its peak memory less load_only's is what the export costs; it prints the export's own time.
+// Its peak memory less load_only's is what the export costs. It prints the time of the load and
+// the view, and of the export step alone; the whole process is timed from outside.
 #include "BenchData.h"
 #include "DataModuleTervin.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("CORVANTA_CONFIG_DIR", "/tmp/corvanta_export_bench_config", 1);
+    const auto loading = std::chrono::steady_clock::now();
     corvanta::TdmTervin dm;
     dm.LoadTlg(corvanta::bench::benchLogFile());
     dm.FilterMode = 0;
@@ -29,7 +31,10 @@ int main(int argc, char** argv)
     } else {
         dm.ExportToFile(std::atoi(argv[1]), argv[2]);
     }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::printf("exported %d records in %.1f ms\n", dm.CDSTervin.recordCount(), took.count());
+    const auto end = std::chrono::steady_clock::now();
+    using Ms = std::chrono::duration<double, std::milli>;
+    const Ms loaded = start - loading, exported = end - start;
+    std::printf("loaded and viewed in %.1f ms\n", loaded.count());
+    std::printf("exported %d records in %.1f ms\n", dm.CDSTervin.recordCount(), exported.count());
     return 0;
 }

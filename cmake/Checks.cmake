@@ -22,6 +22,12 @@ if(CORVANTA_SANITIZE)
   # unset value; the plain build keeps the warning for our code.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized)
+    # GCC's UBSan runtime would keep its reports on the standard error: every program built here
+    # hands it UBSAN_OPTIONS's log_path as it starts (tests/UbsanReportPath.cpp).
+    add_library(corvanta_ubsan_report_path OBJECT ${CMAKE_SOURCE_DIR}/tests/UbsanReportPath.cpp)
+    set_target_properties(corvanta_ubsan_report_path PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(corvanta_ubsan_report_path PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+    link_libraries(corvanta_ubsan_report_path)
   endif()
 endif()
 

@@ -25,18 +25,31 @@ for what in 1 2 3 4 5 kmz; do
 done
 ls -l "$out"
 csv=${log%.tlg}.csv
+# Runs a command with its standard output into $out/said and prints how long its whole process
+# took, in seconds, timed from outside.
+whole_process() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" > "$out/said"
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
 if [ -f "$csv" ] && command -v gpsbabel >/dev/null; then
   echo "== gpsbabel on the same records ($csv), each run beside our export of the same view"
+  echo "   whole process, timed from outside, like for like: gpsbabel starts, reads and parses the"
+  echo "   CSV, writes the file; ours (export_only) starts, loads the log, builds the view, writes"
+  echo "   export step alone: our export inside that process, after the load and the view"
   for pair in "gpx 3" "nmea 4" "kml,points=0 5"; do
-    set -- $pair
-    for round in 1 2; do
-      ours=$("$build/bench/export_only" "$2" "$out/ours" | sed -n 's/.* in \([0-9.]*\) ms$/\1/p')
-      start=$(date +%s.%N)
-      gpsbabel -t -i unicsv -f "$csv" -o "$1" -F "$out/babel.out"
-      end=$(date +%s.%N)
-      babel=$(echo "$end - $start" | bc)
-      printf '%s: gpsbabel %.2f s, ours %.0f ms: gpsbabel / ours = %.1f\n' "$1" "$babel" "$ours" \
-        "$(echo "$babel * 1000 / $ours" | bc -l)"
+    read -r format type <<< "$pair"
+    for _ in 1 2; do
+      ours=$(whole_process "$build/bench/export_only" "$type" "$out/ours")
+      loaded=$(sed -n 's/^loaded and viewed in \([0-9.]*\) ms$/\1/p' "$out/said")
+      exported=$(sed -n 's/^exported .* in \([0-9.]*\) ms$/\1/p' "$out/said")
+      babel=$(whole_process gpsbabel -t -i unicsv -f "$csv" -o "$format" -F "$out/babel.out")
+      printf '%s: whole process: gpsbabel %.2f s, ours %.2f s: gpsbabel / ours = %.1f\n' \
+        "$format" "$babel" "$ours" "$(echo "$babel / $ours" | bc -l)"
+      printf '%s:   export step alone: ours %.0f ms (after the load and the view, %.0f ms)\n' \
+        "$format" "$exported" "$loaded"
     done
   done
 fi

@@ -2,9 +2,11 @@
 """Checks the sanitizer reports a test run left in a folder.
 
 usage: sanitizer_reports.py SOURCE_DIR SUPPRESSIONS REPORT_DIR
-Fails (exit 1, the reports printed) on any report that is not a leak, and on any leak whose stack
+Fails (exit 1, the reports printed) on any report that is not a leak, on any leak whose stack
 holds a frame of the project (a source file or a program under SOURCE_DIR) or none of the
-libraries SUPPRESSIONS lists as "leak:<library>"."""
+libraries SUPPRESSIONS lists as "leak:<library>", and on a report the program could not write
+whole (an empty file, or a leak report without its closing summary: a file-size limit or a full
+disk stopped it, and what was cut off may be anything)."""
 import os
 import re
 import sys
@@ -34,6 +36,11 @@ def leaks(text):
         yield heading, FRAME.findall(body)
 
 
+def written_whole(text):
+    """A LeakSanitizer report ends with its summary line, written last."""
+    return text.endswith("\n") and text.rstrip("\n").rsplit("\n", 1)[-1].startswith("SUMMARY: ")
+
+
 def is_ours(frame, source_dir):
     """A frame in a program under SOURCE_DIR, or in a source file of it. The compiler cache may
     have the file names written relative to the build folder ("../../app/x.cpp")."""
@@ -55,10 +62,18 @@ def main():
         with open(os.path.join(report_dir, name), errors="replace") as f:
             text = f.read()
         if not text.strip():
+            print("sanitizer report %s is empty: the program could not write it" % name,
+                  file=sys.stderr)
+            failed = True
             continue
         if "ERROR: LeakSanitizer" not in text or re.search(
                 r"ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer)|runtime error:", text):
             print("sanitizer report:\n" + text, file=sys.stderr)
+            failed = True
+            continue
+        if not written_whole(text):
+            print("sanitizer report cut short (the rest could not be written):\n" + text,
+                  file=sys.stderr)
             failed = True
             continue
         for heading, frames in leaks(text):

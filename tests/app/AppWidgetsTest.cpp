@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -127,25 +128,54 @@ TEST(TranslationApplyTest, LabelCaptionIsShownAsWrittenNotAsMarkup)
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
+// Runs `open`, which should show a message box and wait for its answer, and hands the box to
+// `look` once it is up; the box is closed then, whatever `look` found. A modal window of another
+// kind fails the test and is closed, and so does a box that never shows: the test ends instead
+// of waiting for a click.
+void lookAtMessageBox(const std::function<void()>& open,
+                      const std::function<void(QMessageBox&)>& look)
+{
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll.stop();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen = true;
+            look(*box);
+            box->done(QMessageBox::Ok);
+        } else {
+            ADD_FAILURE() << "a modal " << modal->metaObject()->className()
+                          << " instead of a message box";
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    poll.start(10);
+    open();
+    poll.stop();
+    EXPECT_TRUE(seen) << "no message box was shown";
+}
+
 TEST(MessageBoxTest, TextNamingAFileIsShownAsWrittenNotAsMarkup)
 {
     // A message often carries a file name or a translated text: markup in it is the user's data.
     const QString text = "<b>x</b>.kmz cannot be opened";
-    Qt::TextFormat shown = Qt::RichText;
-    QString shownText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-        ASSERT_NE(label, nullptr);
-        shown = label->textFormat();
-        shownText = label->text();
-        box->done(QMessageBox::Ok);
-    });
-    Prompter::instance().message(nullptr, QMessageBox::Warning, "Corvanta", text, QMessageBox::Ok,
-                                 QMessageBox::Ok);
-    EXPECT_EQ(shown, Qt::PlainText);
-    EXPECT_EQ(shownText, text);
+    lookAtMessageBox(
+        [&] {
+            Prompter::instance().message(nullptr, QMessageBox::Warning, "Corvanta", text,
+                                         QMessageBox::Ok, QMessageBox::Ok);
+        },
+        [&](QMessageBox& box) {
+            const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_EQ(label->text(), text);
+        });
 }
 
 TEST_F(LanguageFolderTest, MainWindowLoaderReadsTheFileOfItsLanguage)

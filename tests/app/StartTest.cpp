@@ -25,6 +25,27 @@ QProcessEnvironment testEnvironment(const QTemporaryDir& runtime)
     return env;
 }
 
+// Waits for a copy to end and checks that it left through its normal exit with status 0. A
+// copy still running after a wait only a hang reaches is killed, and the check fails.
+::testing::AssertionResult endsCleanly(QProcess& copy)
+{
+    if (copy.error() == QProcess::FailedToStart)
+        return ::testing::AssertionFailure() << "it did not start";
+    if (copy.state() != QProcess::NotRunning && !copy.waitForFinished(HangMs)) {
+        copy.kill();
+        copy.waitForFinished(HangMs);
+        return ::testing::AssertionFailure()
+               << "still running after " << HangMs / 1000 << " s: killed";
+    }
+    const std::string errors = copy.readAllStandardError().toStdString();
+    if (copy.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "ended by a signal\n" << errors;
+    if (copy.exitCode() != 0)
+        return ::testing::AssertionFailure() << "ended with status " << copy.exitCode() << "\n"
+                                             << errors;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
 {
     QTemporaryDir runtime;
@@ -45,17 +66,12 @@ TEST(StartTest, SecondCopyEndsAtOnceWhileTheFirstRuns)
     second.setProcessEnvironment(testEnvironment(runtime));
     second.start(CORVANTA_PROGRAM, {});
     // A copy that got past the lock would show its window and run until closed.
-    ASSERT_TRUE(second.waitForFinished(HangMs));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(endsCleanly(second)) << "the second copy";
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // Ended as a session's end would: its windows close and it leaves through its normal exit.
     first.terminate();
-    if (!first.waitForFinished(HangMs))
-        first.kill();
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(endsCleanly(first)) << "the first copy";
 }
 
 TEST(StartTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
@@ -75,10 +91,7 @@ TEST(StartTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
     program.start(CORVANTA_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(HangMs));
     // Without a lock it cannot write, it takes itself for a second copy and ends at once.
-    if (!program.waitForFinished(HangMs))
-        program.kill();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(endsCleanly(program));
     EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no partial file is left";
 }

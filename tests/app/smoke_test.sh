@@ -23,13 +23,34 @@ export CORVANTA_CONFIG_DIR="$scratch/config"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 unset QT_QPA_PLATFORM
 
+# Sends SIGTERM to $1, a child of the calling shell, and waits for it to end; one still running
+# after 10 minutes (only a hang takes that long) is killed. Returns its status, 1 when killed.
+stop() {
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 1 6000); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    echo "smoke: process $1 did not end within 10 minutes of SIGTERM: killed" >&2
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 1
+  fi
+  wait "$1" 2>/dev/null
+}
+export -f stop
+
 # Runs a command on a virtual X display of its own. Xvfb picks a free display itself and says
 # which once it accepts clients (-displayfd): choosing a number first and starting the server
 # after it, as xvfb-run -a does, races with a server of a run just ended that still holds it.
+# -noreset: by default the server resets whenever its last client leaves (each xdotool call), and
+# a program that connects during a reset is refused ("could not connect to display") on a busy
+# machine.
 with_display() {
   local said="$scratch/display.$BASHPID"
   rm -f "$said"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$said" 2>"$scratch/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$said" 2>"$scratch/xvfb.log" &
   local xvfb=$!
   for _ in $(seq 1 6000); do
     [ -s "$said" ] && break
@@ -42,8 +63,7 @@ with_display() {
   done
   local status=0
   DISPLAY=":$(head -1 "$said")" "$@" || status=$?
-  kill $xvfb 2>/dev/null
-  wait $xvfb 2>/dev/null || true
+  stop $xvfb || true
   return $status
 }
 
@@ -57,7 +77,7 @@ run() {
   with_display bash -c '
     cd "$1"
     "$2" & pid=$!
-    trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
+    trap "stop $pid || true" EXIT
     # The window that answers to a title, once it is there (within $2 tenths of a second).
     window() {
       for _ in $(seq 1 "$2"); do
@@ -102,9 +122,8 @@ run() {
       [ "$(identify -format %k "$3")" -gt 8 ] && break
       sleep 0.5
     done
-    kill -TERM $pid
     status=0
-    wait $pid || status=$?
+    stop $pid || status=$?
     trap - EXIT
     [ $status -eq 0 ] || { echo "smoke: the program ended with status $status" >&2; exit 1; }
   ' smoke "$1" "$program" "$2" "${3:-}"
