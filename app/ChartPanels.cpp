@@ -275,8 +275,7 @@ void TrackChart::saveBitmap(const QString& fileName)
     QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image))
         throw FileCreateError(fileName.toStdString(), writer.errorString().toStdString());
-    writeWholeFile(fileName.toStdString(), std::string_view(bytes.constData(), bytes.size()),
-                   OutputFile::Mode::Replace);
+    writeWholeFile(fileName.toStdString(), std::string_view(bytes.constData(), bytes.size()));
 }
 
 } // namespace corvanta

@@ -3,6 +3,7 @@
 //   LocateRow on one field  vs  a plain loop comparing that field's texts
 #include "JvCsvData.h"
 #include "Paired.h"
+#include "SyncedFloor.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -53,8 +54,9 @@ std::string outputName()
     return "/tmp/corvanta-csv-bench-" + std::to_string(::getpid()) + ".csv";
 }
 
-// The save beside its floor: the saved file's own bytes, read beforehand and written in 1 MiB
-// pieces, the least any save can do. Measured in pairs (see Paired.h).
+// The save beside its floor: the saved file's own bytes, read beforehand, written in 1 MiB
+// pieces and synced as a save replacing the file syncs them, the least any save can do.
+// Measured in pairs (see Paired.h).
 void writeInPieces(const std::string& name, const std::string& bytes)
 {
     constexpr size_t kPiece = size_t{1} << 20;
@@ -66,6 +68,7 @@ void writeInPieces(const std::string& name, const std::string& bytes)
     }
     if ((f && std::fclose(f) != 0) || !ok)
         throw std::runtime_error("write failed: " + name);
+    bench::syncFileAndFolder(name);
 }
 
 void BM_SaveCsvToFile(benchmark::State& state)

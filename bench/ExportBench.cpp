@@ -1,8 +1,10 @@
 // Exports of a million-record view, each beside its floor: the same number of bytes written in
-// 64 KiB pieces through a plain buffered stream, measured in pairs with it (see Paired.h).
+// 64 KiB pieces through a plain buffered stream and synced as the replacing export syncs them,
+// measured in pairs with it (see Paired.h).
 #include "BenchData.h"
 #include "DataModuleTervin.h"
 #include "Paired.h"
+#include "SyncedFloor.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -28,14 +30,18 @@ TdmTervin& loaded()
 
 const char* const kExtensions[] = {"", ".tlg", ".csv", ".gpx", ".nmea", ".kml"};
 
-// The floor: bytes of nothing, in 64 KiB pieces, into a file of the same folder.
+// The floor: bytes of nothing, in 64 KiB pieces, into a file of the same folder, synced.
 void writeFloor(uintmax_t bytes)
 {
     static const std::string piece(1 << 16, 'x');
-    std::ofstream out(outFolder() + "/floor.txt", std::ios::binary | std::ios::trunc);
-    for (uintmax_t done = 0; done < bytes; done += piece.size())
-        out.write(piece.data(),
-                  static_cast<std::streamsize>(std::min<uintmax_t>(piece.size(), bytes - done)));
+    const std::string name = outFolder() + "/floor.txt";
+    {
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        for (uintmax_t done = 0; done < bytes; done += piece.size())
+            out.write(piece.data(), static_cast<std::streamsize>(
+                                        std::min<uintmax_t>(piece.size(), bytes - done)));
+    }
+    bench::syncFileAndFolder(name);
 }
 
 void BM_ExportToFile(benchmark::State& state)

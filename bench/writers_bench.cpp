@@ -2,7 +2,8 @@
 // document is streamed into a file through OutputFile (temporary file, renamed over the target),
 // so the figures are the writers' cost plus the file's (an export adds the reading of the view
 // and the number formatting). Each is shown next to a floor: the same number of bytes written
-// in 64 KB pieces through a plain buffered std::ofstream. Files go to $TMPDIR (else /tmp).
+// in 64 KB pieces through a plain buffered std::ofstream, synced as the writer's replacement of
+// the file it wrote before is. Files go to $TMPDIR (else /tmp).
 #include "class_GPX.h"
 #include "class_KML.h"
 #include "class_KMZ.h"
@@ -10,6 +11,7 @@
 
 #include "DateTime.h"
 #include "OutputFile.h"
+#include "SyncedFloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +71,7 @@ template <class Run> void runWriter(benchmark::State& state, int slot, Run run) 
     points();
     const std::string name = outputFile(kNames[slot]);
     for (auto _ : state) {
-        OutputFile file(name, OutputFile::Mode::Replace);
+        OutputFile file(name);
         run(file.stream());
         file.commit();
         g_bytes[slot] = static_cast<std::size_t>(std::filesystem::file_size(name));
@@ -157,10 +159,13 @@ void BM_Floor(benchmark::State& state) {
     const std::string piece(1 << 16, 'x');
     const std::string name = outputFile("floor");
     for (auto _ : state) {
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        for (std::size_t done = 0; done < bytes; done += piece.size())
-            out.write(piece.data(),
-                      static_cast<std::streamsize>(std::min(piece.size(), bytes - done)));
+        {
+            std::ofstream out(name, std::ios::binary | std::ios::trunc);
+            for (std::size_t done = 0; done < bytes; done += piece.size())
+                out.write(piece.data(),
+                          static_cast<std::streamsize>(std::min(piece.size(), bytes - done)));
+        }
+        bench::syncFileAndFolder(name);
     }
     std::remove(name.c_str());
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;

@@ -46,7 +46,7 @@ void writeWholeFile(const std::string& fileName, const std::string& bytes) {
     // the old course whole instead of emptied.
     std::optional<OutputFile> file;
     try {
-        file.emplace(fileName, OutputFile::Mode::Replace);
+        file.emplace(fileName);
     } catch (const FileCreateError& e) {
         throw FileError("Cannot create file \"" + fileName + "\". " + e.reason());
     }

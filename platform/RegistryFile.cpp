@@ -274,7 +274,7 @@ void RegistryFile::save(const std::string& fileName) const
         }
     }
     try {
-        writeWholeFile(fileName, out.str(), OutputFile::Mode::Replace);
+        writeWholeFile(fileName, out.str());
     } catch (const FileCreateError& e) {
         throw RegistryError("Cannot write the settings file \"" + fileName + "\": " + e.reason());
     }

@@ -3,6 +3,7 @@
 #include "CurrentFolder.h"
 #include "ParallelDeflate.h"
 #include "PrivateFolder.h"
+#include "ReplacedFile.h"
 
 #include <algorithm>
 #include <array>
@@ -163,20 +164,30 @@ bool isStoredExtension(const std::string& fileName)
     return std::find(stored.begin(), stored.end(), ext) != stored.end();
 }
 
-void writeZipArchive(const std::string& archive, const std::vector<ZipEntry>& entries)
+void writeZipArchive(const ReplacedFile& archive, const std::vector<ZipEntry>& entries)
 {
-    const std::string name = CurrentFolder::resolve(archive);
     try {
-        const std::string target = replaceTarget(name);
-        PrivateFolder work(target, name);
-        const std::string file = work.file(extractFileName(target));
-        writeArchiveFile(file, name, entries);
-        commitReplacement(file, name);
+        PrivateFolder work(archive);
+        // Any short name does inside the private folder; the library adds its own suffix to it.
+        const std::string leaf = "archive.zip";
+        writeArchiveFile(work.file(leaf), archive.fileName(), entries);
+        archive.commit(work.fd(), leaf, false);
     } catch (const ZipError&) {
         throw;
     } catch (const FileCreateError& e) {
         throw ZipError(e.fileName(), e.reason());
     }
+}
+
+void writeZipArchive(const std::string& archive, const std::vector<ZipEntry>& entries)
+{
+    std::unique_ptr<ReplacedFile> target;
+    try {
+        target = std::make_unique<ReplacedFile>(archive);
+    } catch (const FileCreateError& e) {
+        throw ZipError(e.fileName(), e.reason());
+    }
+    writeZipArchive(*target, entries);
 }
 
 } // namespace corvanta

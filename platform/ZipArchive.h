@@ -3,7 +3,8 @@
 // the like, in any case) are stored, the rest deflated at level 9; an entry may also bring its
 // text already deflated (ParallelDeflate), which goes in as it is. The archive is made in a
 // private folder beside it and replaces it only once complete, by the rules of OutputFile: a
-// link is written through, only a regular file is replaced, its mode and owner are kept.
+// link is written through, only a regular file is replaced, its mode and owner are kept, and a
+// replaced archive reaches the disk before the rename.
 #include "OutputFile.h"
 
 #include <memory>
@@ -13,6 +14,7 @@
 namespace corvanta {
 
 struct DeflatedData;
+class ReplacedFile;
 
 // Every failure names the archive: "Cannot create file "archive". reason".
 class ZipError : public FileCreateError {
@@ -30,6 +32,8 @@ struct ZipEntry {
 // archive name is taken from CurrentFolder. Throws ZipError naming the archive when it cannot
 // be written or a source cannot be read; the archive of that name then stays as it was.
 void writeZipArchive(const std::string& archive, const std::vector<ZipEntry>& entries);
+// The same for an archive already found (ReplacedFile.h), which it then replaces.
+void writeZipArchive(const ReplacedFile& archive, const std::vector<ZipEntry>& entries);
 
 // True for the extensions that are stored without compression.
 bool isStoredExtension(const std::string& fileName);

@@ -107,7 +107,7 @@ void TdmTervin::ExportToFile(int32_t FileType, const std::string& BaseName)
 
     const int32_t interval = effectiveInterval(RecordInterval);
     const int count = CDSTervin.recordCount();
-    OutputFile file(ExportFileName(FileType, BaseName), OutputFile::Mode::Replace);
+    OutputFile file(ExportFileName(FileType, BaseName));
     std::ostream& out = file.stream();
 
     std::unique_ptr<TGPX> gpx;

@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "ParallelDeflate.h"
 #include "PrivateFolder.h"
+#include "ReplacedFile.h"
 #include "ShortString.h"
 #include "ZipArchive.h"
 #include "class_KMZ.h"
@@ -84,7 +85,7 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     // Photographs are staged in a private folder beside the archive (made with the first one):
     // nothing of the user's folder is zipped or removed by mistake, and a full temporary folder
     // elsewhere does not matter. The document is deflated while it is written.
-    const std::string target = replaceTarget(archive);
+    const ReplacedFile target(archive);
     std::optional<PrivateFolder> staging;
     std::map<std::string, std::string> staged; // name in the archive -> staged copy
     std::shared_ptr<DeflatedData> deflated;
@@ -127,7 +128,7 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         std::error_code ec;
                         if (isBareFileName(fileName) && fs::is_regular_file(photo, ec)) {
                             if (!staging)
-                                staging.emplace(target, archive);
+                                staging.emplace(target);
                             const std::string copy = staging->file(fileName);
                             fs::copy_file(photo, copy, fs::copy_options::overwrite_existing, ec);
                             if (!ec)
@@ -160,7 +161,7 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     for (const auto& [name, copy] : staged)
         if (name != documentName)
             entries.push_back({copy, name});
-    writeZipArchive(archive, entries);
+    writeZipArchive(target, entries);
     LastKmzArchive = archive;
 }
 

@@ -82,14 +82,14 @@ void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
             drop = (n + 1) % count;
             break;
         }
-    writeWholeFile(backup(use), readRegularFile(fullName), OutputFile::Mode::Replace);
+    writeWholeFile(backup(use), readRegularFile(fullName));
     std::error_code ec;
     fs::remove(backup(drop), ec);
 }
 
 void TJvCsvDataSet::writeRows(const std::string& fileName) const
 {
-    OutputFile file(fileName, OutputFile::Mode::Replace);
+    OutputFile file(fileName);
     std::ostream& out = file.stream();
     std::string chunk;
     const auto put = [&](std::string_view line) {

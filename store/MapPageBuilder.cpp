@@ -150,8 +150,7 @@ void TdmTervin::MakeGoogleMap()
     map.EndLatitude = signedLatitudeText(last);
     map.EndLongitude = signedLongitudeText(last);
     map.WriteFooter(window.BrowserWidth(), window.BrowserHeight());
-    writeWholeFile(appPath + "/PolylineEncoder.js", kPolylineEncoderScript,
-                   OutputFile::Mode::Replace);
+    writeWholeFile(appPath + "/PolylineEncoder.js", kPolylineEncoderScript);
 }
 
 } // namespace corvanta

@@ -413,16 +413,7 @@ void XmlDocument::SaveDocumentToFile(const std::string& fileName) const
 {
     if (m_out.sink())
         throw std::logic_error("XmlDocument: a streamed document is written by finish()");
-    OutputFile file(fileName, OutputFile::Mode::Overwrite);
-    saveToStream(file.stream());
-    file.commit();
-}
-
-void XmlDocument::saveDocumentToFileAtomic(const std::string& fileName) const
-{
-    if (m_out.sink())
-        throw std::logic_error("XmlDocument: a streamed document is written by finish()");
-    OutputFile file(fileName, OutputFile::Mode::Replace);
+    OutputFile file(fileName);
     saveToStream(file.stream());
     file.commit();
 }

@@ -92,13 +92,11 @@ public:
     void SetElementText(XmlNode* element, std::string_view text);
     // Stores the text unchanged, unescaped.
     void SetRawText(XmlNode* element, std::string_view text);
-    // Creates (overwrites) the file and writes the whole document. Throws FileCreateError.
+    // Creates (replaces) the file with the whole document: through a temporary file beside
+    // it, renamed over it when complete (see OutputFile). Throws FileCreateError naming it.
     void SaveDocumentToFile(const std::string& fileName) const;
 
     // --- Output ---
-    // The whole document through a temporary file beside the target, renamed over it when
-    // complete (see OutputFile). Throws FileCreateError naming the target.
-    void saveDocumentToFileAtomic(const std::string& fileName) const;
     void saveToStream(std::ostream& out) const;
     std::string saveToString() const;
 

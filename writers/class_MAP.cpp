@@ -30,7 +30,7 @@ void TGMap::addClickAndOverlay(std::string_view n) {
 
 void TGMap::savePage() const {
     // Through a temporary file: a failed save leaves the previous page whole.
-    writeWholeFile(pageFileName(), m_page, OutputFile::Mode::Replace);
+    writeWholeFile(pageFileName(), m_page);
 }
 
 void TGMap::WriteHeader() {

@@ -406,12 +406,7 @@ void TNMEA::saveToStream(std::ostream& out) const
 
 void TNMEA::SaveToFile(const std::string& fileName) const
 {
-    writeWholeFile(fileName, text(), OutputFile::Mode::Overwrite);
-}
-
-void TNMEA::saveToFileAtomic(const std::string& fileName) const
-{
-    writeWholeFile(fileName, text(), OutputFile::Mode::Replace);
+    writeWholeFile(fileName, text());
 }
 
 void TNMEA::streamTo(std::ostream& out)

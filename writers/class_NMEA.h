@@ -68,10 +68,9 @@ public:
     std::size_t count() const { return m_count; }
     // Every line followed by CR LF (not available once streamed).
     std::string_view text() const;
-    // The list's own save: creates (overwrites) the file. Throws FileCreateError.
+    // The list's own save: creates (replaces) the file through a temporary file renamed over
+    // it (see OutputFile). Throws FileCreateError.
     void SaveToFile(const std::string& fileName) const;
-    // Through a temporary file renamed over the target (see OutputFile).
-    void saveToFileAtomic(const std::string& fileName) const;
     void saveToStream(std::ostream& out) const;
     void streamTo(std::ostream& out);
     void finish();

@@ -49,9 +49,10 @@ int32_t download(int32_t unit, double timeOffset, const unsigned char* folderTex
 
     // The log appears whole or not at all: written under a temporary name of its own, created
     // afresh, so that two downloads into one folder never share it and a link planted there is
-    // never followed; then renamed over the old log, which only a regular file may be.
-    corvanta::OutputFile out((folder / gps_dl::kLogFile).string(),
-                             corvanta::OutputFile::Mode::Replace);
+    // never followed; then renamed over the old log, which only a regular file may be. Once the
+    // logger is erased the log is the only copy of the track, so it reaches the disk even when
+    // it is new.
+    corvanta::OutputFile out((folder / gps_dl::kLogFile).string(), true);
     int64_t records = 0;
     std::istringstream lines(memory);
     std::string line;
@@ -72,8 +73,7 @@ int32_t purge()
     const auto logger = gps_dl::loggerFolder();
     if (!logger)
         return -1;
-    corvanta::writeWholeFile((fs::path(*logger) / gps_dl::kMemoryFile).string(), {},
-                             corvanta::OutputFile::Mode::Replace);
+    corvanta::writeWholeFile((fs::path(*logger) / gps_dl::kMemoryFile).string(), {});
     return 0;
 }
 

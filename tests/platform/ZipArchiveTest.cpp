@@ -1,12 +1,15 @@
 #include "ZipArchive.h"
 
 #include "ParallelDeflate.h"
+#include "ReplacedFile.h"
 
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace corvanta;
 
@@ -62,6 +65,33 @@ TEST(ZipArchive, FailureLeavesTheExistingArchive)
     EXPECT_THROW(
         writeZipArchive(dir.path().toStdString() + "/no/such/dir/a.kmz", {{doc, "doc.kml"}}),
         ZipError);
+}
+
+TEST(ZipArchive, AnArchiveFoundOnceIsReplacedWhereItWasFound)
+{
+    // The export finds the archive before it walks the track; a link re-pointed meanwhile, or a
+    // name too long for the library's own work file beside it, changes nothing.
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string doc = write(dir, "doc.kml", "<kml/>");
+    const std::string longName = std::string(250, 'k') + ".kmz";
+    for (const std::string& leaf : {std::string("a.kmz"), longName}) {
+        SCOPED_TRACE(leaf.size());
+        const std::string real = write(dir, leaf, "old a");
+        const std::string other = write(dir, "b.kmz", "old b");
+        const std::string link = folder + "/link.kmz";
+        std::remove(link.c_str());
+        ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+        const ReplacedFile target(link);
+        ASSERT_EQ(std::remove(link.c_str()), 0);
+        ASSERT_EQ(::symlink(other.c_str(), link.c_str()), 0);
+        writeZipArchive(target, {{doc, "doc.kml"}});
+        EXPECT_EQ(run("zipinfo -1 '" + real + "'"), "doc.kml\n");
+        EXPECT_EQ(run("cat '" + other + "'"), "old b");
+    }
+    EXPECT_EQ(run("LC_ALL=C ls -A '" + folder + "'"),
+              "a.kmz\nb.kmz\ndoc.kml\n" + longName + "\nlink.kmz\n")
+        << "no work folder is left";
 }
 
 TEST(ZipArchive, StoredExtensions)

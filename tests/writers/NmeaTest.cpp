@@ -202,8 +202,6 @@ TEST(NmeaWriter, Sentences)
     writers_test::TempDir dir;
     nmea.SaveToFile(dir.file("a.nmea"));
     EXPECT_EQ(writers_test::readFile(dir.file("a.nmea")), kText);
-    nmea.saveToFileAtomic(dir.file("b.nmea"));
-    EXPECT_EQ(writers_test::readFile(dir.file("b.nmea")), kText);
 
     TNMEA streamed;
     std::ostringstream os;

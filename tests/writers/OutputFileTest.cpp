@@ -1,7 +1,9 @@
 #include "OutputFile.h"
 
 #include "CurrentFolder.h"
+#include "ReplacedFile.h"
 
+#include "FaultInjection.h"
 #include "FileCallHooks.h"
 #include "WriterTestSupport.h"
 
@@ -38,20 +40,18 @@ QStringList entriesOf(const std::string& folder)
 
 } // namespace
 
-TEST(OutputFile, BothModesWriteTheBytes)
+TEST(OutputFile, WritesTheBytesWhateverTheNameLength)
 {
     // The longest name a file system allows leaves no room to add to it for a temporary name.
     for (const std::string& leaf : {std::string("out.txt"), std::string(250, 'n') + ".txt"}) {
-        for (auto mode : {OutputFile::Mode::Overwrite, OutputFile::Mode::Replace}) {
-            TempDir dir;
-            const std::string name = dir.file(leaf);
-            std::ofstream(name) << "an older and longer content";
-            const std::string bytes = std::string("a\r\nb\0c", 6) + std::string(200000, 'x');
-            writeWholeFile(name, bytes, mode);
-            EXPECT_EQ(readFile(name), bytes);
-            EXPECT_EQ(entriesOf(dir.path()), QStringList{QString::fromStdString(leaf)})
-                << "no temporary file is left";
-        }
+        TempDir dir;
+        const std::string name = dir.file(leaf);
+        std::ofstream(name) << "an older and longer content";
+        const std::string bytes = std::string("a\r\nb\0c", 6) + std::string(200000, 'x');
+        writeWholeFile(name, bytes);
+        EXPECT_EQ(readFile(name), bytes);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QString::fromStdString(leaf)})
+            << "no temporary file is left";
     }
 }
 
@@ -61,13 +61,13 @@ TEST(OutputFile, ReplaceKeepsPermissionsAndGivesNewFilesTheDefault)
     const std::string existing = dir.file("existing.gpx");
     std::ofstream(existing) << "old";
     ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
-    writeWholeFile(existing, "new", OutputFile::Mode::Replace);
+    writeWholeFile(existing, "new");
     EXPECT_EQ(readFile(existing), "new");
     EXPECT_EQ(modeOf(existing), 0640u);
 
     const mode_t old = ::umask(022);
     const std::string fresh = dir.file("fresh.gpx");
-    writeWholeFile(fresh, "x", OutputFile::Mode::Replace);
+    writeWholeFile(fresh, "x");
     ::umask(old);
     EXPECT_EQ(modeOf(fresh), 0644u);
 }
@@ -78,7 +78,7 @@ TEST(OutputFile, ReplaceWithoutCommitLeavesTheTargetWhole)
     const std::string name = dir.file("keep.kml");
     std::ofstream(name) << "previous export";
     {
-        OutputFile file(name, OutputFile::Mode::Replace);
+        OutputFile file(name);
         file.stream() << "half of a new export";
         // an error happens here: no commit
     }
@@ -91,19 +91,15 @@ TEST(OutputFile, ErrorsNameTheTarget)
     TempDir dir;
     struct Case {
         std::string name;
-        OutputFile::Mode mode;
         std::string message;
     } cases[] = {
-        {dir.file("missing/a.gpx"), OutputFile::Mode::Overwrite,
+        {dir.file("missing/a.gpx"),
          "Cannot create file \"" + dir.file("missing/a.gpx") + "\". No such file or directory"},
-        {dir.file("missing/a.gpx"), OutputFile::Mode::Replace,
-         "Cannot create file \"" + dir.file("missing/a.gpx") + "\". No such file or directory"},
-        {dir.path(), OutputFile::Mode::Replace,
-         "Cannot create file \"" + dir.path() + "\". Is a directory"},
+        {dir.path(), "Cannot create file \"" + dir.path() + "\". Is a directory"},
     };
     for (const auto& c : cases) {
         try {
-            writeWholeFile(c.name, "x", c.mode);
+            writeWholeFile(c.name, "x");
             ADD_FAILURE() << "no error for " << c.name;
         } catch (const FileCreateError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -112,18 +108,24 @@ TEST(OutputFile, ErrorsNameTheTarget)
     }
 }
 
-TEST(OutputFile, WriteErrorsSurfaceAtCommit)
+TEST(OutputFile, AWriteThatFailsPartWayLeavesTheOldFile)
 {
-    // /dev/full accepts the open and fails every write with "No space left on device".
-    OutputFile file("/dev/full", OutputFile::Mode::Overwrite);
-    file.stream() << std::string(300000, 'x');
-    try {
-        file.commit();
-        ADD_FAILURE() << "no error";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot create file \"/dev/full\". No space left on device");
+    TempDir dir;
+    const std::string name = dir.file("track.gpx");
+    std::ofstream(name) << "the previous export";
+    {
+        const corvanta::test::FileSizeLimit limit(100000);
+        try {
+            OutputFile file(name);
+            file.stream() << std::string(300000, 'x');
+            file.commit();
+            ADD_FAILURE() << "no error";
+        } catch (const FileCreateError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + name + "\". File too large");
+        }
     }
+    EXPECT_EQ(readFile(name), "the previous export");
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"track.gpx"}) << "no temporary file is left";
 }
 
 TEST(OutputFile, RelativeNamesAreTakenFromTheCurrentFolder)
@@ -132,7 +134,7 @@ TEST(OutputFile, RelativeNamesAreTakenFromTheCurrentFolder)
     const std::string before = CurrentFolder::get();
     CurrentFolder::set(dir.path());
     {
-        OutputFile file("relative.nmea", OutputFile::Mode::Replace);
+        OutputFile file("relative.nmea");
         EXPECT_EQ(file.fileName(), dir.file("relative.nmea"));
         file.stream() << "x";
         file.commit();
@@ -148,7 +150,7 @@ TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames)
     const std::string link = dir.file("link.gpx");
     std::ofstream(real) << "old";
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    writeWholeFile(link, "new", OutputFile::Mode::Replace);
+    writeWholeFile(link, "new");
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
@@ -156,21 +158,58 @@ TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(entriesOf(dir.path()), (QStringList{"link.gpx", "real.gpx"}));
 }
 
-TEST(OutputFile, SyncToDiskWritesTheSameBytes)
+TEST(OutputFile, AReplacedFileReachesTheDiskBeforeItIsGivenUp)
+{
+    // A file that replaces one of the user's, or one asked to, reaches the disk under its
+    // temporary name, and the folder after the rename; a new file needs neither.
+    struct Case {
+        const char* what;
+        bool existing;
+        bool syncToDisk;
+        bool synced;
+    } cases[] = {
+        {"replaces a file", true, false, true},
+        {"new, asked to sync", false, true, true},
+        {"new", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (c.existing)
+            std::ofstream(dir.file("synced.nmea")) << "old";
+        FileCallHooks hooks;
+        OutputFile file(dir.file("synced.nmea"), c.syncToDisk);
+        file.stream() << "$GPGSA\r\n";
+        file.commit();
+        EXPECT_EQ(readFile(dir.file("synced.nmea")), "$GPGSA\r\n");
+        const std::string folder = std::filesystem::canonical(dir.path()).string();
+        const std::vector<std::string> calls = hooks.calls();
+        ASSERT_EQ(calls.size(), c.synced ? 3u : 1u) << testing::PrintToString(calls);
+        const std::string rename = c.synced ? calls[1] : calls[0];
+        const std::string temporary = rename.substr(7, rename.find(' ', 7) - 7);
+        EXPECT_EQ(temporary.rfind(".synced.nmea.", 0), 0u) << rename;
+        EXPECT_EQ(rename, "rename " + temporary + " synced.nmea");
+        if (c.synced) {
+            EXPECT_EQ(calls[0], "fsync " + folder + "/" + temporary);
+            EXPECT_EQ(calls[2], "fsync " + folder);
+        }
+    }
+}
+
+TEST(OutputFile, ALinkRepointedMeanwhileDoesNotMoveTheReplacement)
 {
     TempDir dir;
-    FileCallHooks hooks;
-    OutputFile file(dir.file("synced.nmea"), OutputFile::Mode::Replace, true);
-    file.stream() << "$GPGSA\r\n";
+    const std::string a = dir.file("a.kml"), b = dir.file("b.kml"), link = dir.file("link.kml");
+    std::ofstream(a) << "old a";
+    std::ofstream(b) << "old b";
+    ASSERT_EQ(::symlink(a.c_str(), link.c_str()), 0);
+    OutputFile file(link);
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink(b.c_str(), link.c_str()), 0);
+    file.stream() << "new";
     file.commit();
-    EXPECT_EQ(readFile(dir.file("synced.nmea")), "$GPGSA\r\n");
-    // The file reaches the disk under its temporary name, and the folder after the rename.
-    const std::string folder = std::filesystem::canonical(dir.path()).string();
-    const std::vector<std::string> calls = hooks.calls();
-    ASSERT_EQ(calls.size(), 3u) << testing::PrintToString(calls);
-    EXPECT_EQ(calls[0].rfind("fsync " + folder + "/.synced.nmea.", 0), 0u) << calls[0];
-    EXPECT_EQ(calls[1], "rename " + calls[0].substr(6 + folder.size() + 1) + " synced.nmea");
-    EXPECT_EQ(calls[2], "fsync " + folder);
+    EXPECT_EQ(readFile(a), "new") << "the file found when the save began";
+    EXPECT_EQ(readFile(b), "old b");
 }
 
 TEST(OutputFile, ReplaceRefusesWhatIsNotARegularFileItMayWrite)
@@ -202,15 +241,12 @@ TEST(OutputFile, ReplaceRefusesWhatIsNotARegularFileItMayWrite)
         cases.push_back({device, "It is a device, not a regular file"});
     const QStringList before = entriesOf(dir.path());
     for (const Case& c : cases) {
-        for (bool throughCommit : {false, true}) {
+        for (bool byALibrary : {false, true}) {
             try {
-                if (throughCommit) {
-                    const std::string temporary = dir.file(".made-by-a-library");
-                    std::ofstream(temporary) << "new";
-                    commitReplacement(temporary, c.name);
-                } else {
-                    writeWholeFile(c.name, "new", OutputFile::Mode::Replace);
-                }
+                if (byALibrary)
+                    ReplacedFile target(c.name); // what a writer that makes its own file uses
+                else
+                    writeWholeFile(c.name, "new");
                 ADD_FAILURE() << "no error for " << c.name;
             } catch (const FileCreateError& e) {
                 EXPECT_EQ(std::string(e.what()),
@@ -225,7 +261,7 @@ TEST(OutputFile, ReplaceRefusesWhatIsNotARegularFileItMayWrite)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST(OutputFile, CommitReplacementKeepsModeAndWritesThroughLinks)
+TEST(OutputFile, AFileMadeByALibraryKeepsModeAndWritesThroughLinks)
 {
     TempDir dir;
     const std::string real = dir.file("real.kmz");
@@ -233,9 +269,9 @@ TEST(OutputFile, CommitReplacementKeepsModeAndWritesThroughLinks)
     std::ofstream(real) << "old archive";
     ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    const std::string temporary = dir.file(".archive.tmp");
-    std::ofstream(temporary) << "new archive";
-    commitReplacement(temporary, link);
+    const ReplacedFile target(link);
+    std::ofstream(dir.file(".archive.tmp")) << "new archive";
+    target.commit(target.folder(), ".archive.tmp", false);
     EXPECT_EQ(readFile(real), "new archive");
     EXPECT_EQ(modeOf(real), 0604u);
     struct stat st {};

@@ -43,10 +43,8 @@ void expectDocument(const std::function<std::unique_ptr<Doc>()>& make,
         doc->saveToStream(os);
         EXPECT_EQ(os.str(), expected) << "saved to a stream";
         TempDir dir;
-        doc->SaveDocumentToFile(dir.file("plain.xml"));
-        EXPECT_EQ(readFile(dir.file("plain.xml")), expected) << "saved to a file";
-        doc->saveDocumentToFileAtomic(dir.file("atomic.xml"));
-        EXPECT_EQ(readFile(dir.file("atomic.xml")), expected) << "saved atomically";
+        doc->SaveDocumentToFile(dir.file("saved.xml"));
+        EXPECT_EQ(readFile(dir.file("saved.xml")), expected) << "saved to a file";
     }
     {
         auto doc = make();

@@ -285,14 +285,12 @@ TEST(XmlDocument, SaveErrorNamesTheFile) {
     auto doc = readableDocument("r");
     writers_test::TempDir dir;
     const std::string name = dir.file("missing/doc.xml");
-    for (auto save : {&XmlDocument::SaveDocumentToFile, &XmlDocument::saveDocumentToFileAtomic}) {
-        try {
-            (doc.get()->*save)(name);
-            ADD_FAILURE() << "no error";
-        } catch (const FileCreateError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot create file \"" + name + "\". No such file or directory");
-        }
+    try {
+        doc->SaveDocumentToFile(name);
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file \"" + name + "\". No such file or directory");
     }
 }
 
