@@ -43,6 +43,7 @@ FileDeleteError::FileDeleteError(const std::string& fileName, const std::string&
 HeldFolder::HeldFolder(const std::string& path)
     : m_path(path)
     , m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    , m_error(m_fd < 0 ? errno : 0)
 {
 }
 
@@ -58,15 +59,33 @@ void HeldFolder::remove(const std::string& name) const
         throw FileDeleteError(file(name), systemReason(errno));
 }
 
+int HeldFolder::createNew(const std::string& name) const
+{
+    const int out =
+        ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0)
+        throw FileCreateError(file(name), systemReason(errno));
+    return out;
+}
+
+void HeldFolder::writeNewFile(const std::string& name, std::string_view bytes) const
+{
+    const int out = createNew(name);
+    int error = writeAll(out, bytes.data(), bytes.size());
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return;
+    ::unlinkat(m_fd, name.c_str(), 0); // the file made above, never one that stood there
+    throw FileCreateError(file(name), systemReason(error));
+}
+
 bool HeldFolder::copyIntoNewFile(const std::string& source, const std::string& name) const
 {
     InputFile in(source);
     if (!in.isOpen())
         return false;
-    const int out =
-        ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0)
-        throw FileCreateError(file(name), systemReason(errno));
+    const int out = createNew(name);
     char buffer[65536];
     bool sourceRead = true;
     int error = 0;

@@ -4,6 +4,7 @@
 // name is swapped for a link meanwhile, and nothing that stands in it is ever written through.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace corvanta {
 
@@ -22,6 +23,8 @@ public:
     HeldFolder& operator=(const HeldFolder&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Why it is not open (a link gives ENOTDIR); 0 when it is.
+    int openError() const { return m_error; }
     int fd() const { return m_fd; }
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + "/" + name; }
@@ -36,10 +39,15 @@ public:
     // FileCreateError naming the destination when it cannot be created or written; a partly
     // written destination is removed.
     bool copyIntoNewFile(const std::string& source, const std::string& name) const;
+    // The bytes as a new file of this folder, by the same rules.
+    void writeNewFile(const std::string& name, std::string_view bytes) const;
 
 private:
+    int createNew(const std::string& name) const;
+
     std::string m_path;
     int m_fd = -1;
+    int m_error = 0;
 };
 
 } // namespace corvanta

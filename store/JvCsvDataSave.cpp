@@ -3,12 +3,17 @@
 #include "JvCsvData.h"
 
 #include "CurrentFolder.h"
+#include "HeldFolder.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvanta {
 namespace {
@@ -70,21 +75,37 @@ void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
     namespace fs = std::filesystem;
     const int count = AutoBackupCount < 10 ? 10 : AutoBackupCount;
     const fs::path file(fullName);
-    const fs::path folder = file.parent_path() / "Backup";
-    fs::create_directories(folder);
-    const auto backup = [&](int n) {
-        return (folder / (file.filename().string() + "." + std::to_string(n) + ".bak")).string();
+    const std::string name = file.filename().string();
+    const auto backup = [&](int n) { return name + "." + std::to_string(n) + ".bak"; };
+    // The rotation removes files, so it works only in a folder of the data set's own, held by
+    // its descriptor: a link standing at its name is neither followed nor written through.
+    const std::string folderName = (file.parent_path() / "Backup").string();
+    std::error_code ec;
+    fs::create_directory(folderName, ec);
+    const HeldFolder folder(folderName);
+    if (!folder.isOpen()) {
+        struct stat st {};
+        throw FileCreateError(folder.file(backup(0)),
+                              ::lstat(folderName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+                                  ? "Its folder is a link, not a folder of its own"
+                                  : std::strerror(folder.openError()));
+    }
+    const auto exists = [&](int n) {
+        struct stat st {};
+        return ::fstatat(folder.fd(), backup(n).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };
     int use = 1, drop = 2 % count;
     for (int n = 0; n < count; ++n)
-        if (!fs::exists(backup(n))) {
+        if (!exists(n)) {
             use = n;
             drop = (n + 1) % count;
             break;
         }
-    writeWholeFile(backup(use), readRegularFile(fullName));
-    std::error_code ec;
-    fs::remove(backup(drop), ec);
+    const std::string bytes = readRegularFile(fullName);
+    if (exists(use))
+        folder.remove(backup(use));
+    folder.writeNewFile(backup(use), bytes);
+    ::unlinkat(folder.fd(), backup(drop).c_str(), 0); // the oldest; gone already is as good
 }
 
 void TJvCsvDataSet::writeRows(const std::string& fileName) const

@@ -3,8 +3,11 @@
 #include "StoreTestUtil.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace corvanta;
 using corvanta::test::readFile;
@@ -419,6 +422,36 @@ TEST(CsvDataSet, BackupsRotateOverTenFiles)
     // Each backup holds the file as it was before that write.
     EXPECT_EQ(readFile(backups + "/data.csv.1.bak"), "N\r\n11\r\n");
     EXPECT_EQ(readFile(dir.file("data.csv")), "N\r\n12\r\n");
+}
+
+TEST(CsvDataSet, BackupsNeverGoThroughALink)
+{
+    // The rotation replaces one backup and removes the next: through a link standing for the
+    // folder it would do that in another folder. The write-back is refused instead.
+    TempFolder dir;
+    TempFolder elsewhere;
+    std::string before;
+    for (int n = 0; n < 10; ++n) {
+        const std::string name = "data.csv." + std::to_string(n) + ".bak";
+        std::ofstream(elsewhere.file(name)) << "kept " << n;
+        before += name + ":kept " + std::to_string(n) + "\n";
+    }
+    auto ds = openOn(dir, "N\r\n0\r\n", "N:%", [](TJvCsvDataSet& d) { d.AutoBackupCount = 3; });
+    ASSERT_EQ(::symlink(elsewhere.path().c_str(), dir.file("Backup").c_str()), 0);
+    ds->First();
+    ds->Edit();
+    ds->SetFieldData("N", CsvValue(int32_t{1}));
+    ds->Post();
+    EXPECT_EQ(messageOf([&] { ds->FlushCsvFile(); }),
+              "Cannot create file \"" + dir.file("Backup") +
+                  "/data.csv.0.bak\". Its folder is a link, not a folder of its own");
+    std::string after;
+    for (int n = 0; n < 10; ++n) {
+        const std::string name = "data.csv." + std::to_string(n) + ".bak";
+        after += name + ":" + readFile(elsewhere.file(name)) + "\n";
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(readFile(dir.file("data.csv")), "N\r\n0\r\n") << "nothing written without its backup";
 }
 
 TEST(CsvDataSet, RoundTrips)
