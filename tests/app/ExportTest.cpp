@@ -352,15 +352,18 @@ TEST_F(ExportTest, EmptyViewExportsNothing)
 // worker is joined before the table it walks is destroyed.
 TEST_F(ExportTest, ClosingDuringACancelledKmzExportWaitsForTheWorker)
 {
-    // The real export, started a little late so that the window and the data module are already
-    // on their way out while it walks the table.
-    std::atomic<bool> started{false};
+    // The real export, held until the window and the data module are on their way out, so that
+    // it walks the table while they go, however busy the machine.
+    std::atomic<bool> started{false}, closing{false};
     TdmTervin* dm = dmTervin;
     dm->KmzFolder = m_dir.path().toStdString() + "/";
     dm->KmzFileName = "late.kmz";
-    dm->JvThread2.onExecute = [dm, &started] {
+    dm->JvThread2.onExecute = [dm, &started, &closing] {
         started = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Only a hang reaches the deadline: the closing below sets the flag at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!closing && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         dm->JvThread2Execute();
     };
     FrmMain->JvProgressDialog2Show();
@@ -368,6 +371,7 @@ TEST_F(ExportTest, ClosingDuringACancelledKmzExportWaitsForTheWorker)
         std::this_thread::yield();
 
     // What the program does when its window closes: the window first, then the data module.
+    closing = true;
     delete FrmMain;
     FrmMain = nullptr;
     dmTervin->DataModuleDestroy();
