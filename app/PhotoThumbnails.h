@@ -3,6 +3,7 @@
 // thumbnails made on a thread pool so that a large folder shows at once and fills in afterwards.
 // It is also the photo matching's view of the window (PhotoSource): the list of file names is
 // plain data, which the matching's worker reads while the window leaves it alone.
+#include "ExifGps.h"
 #include "PhotoSource.h"
 
 #include <QObject>
@@ -65,8 +66,7 @@ private:
     QThreadPool m_pool;
 };
 
-// Larger than any camera's picture; a file beyond it is not read.
-constexpr size_t kMaxPictureBytes = 128 * 1024 * 1024;
+constexpr size_t kMaxPictureBytes = kMaxPhotographBytes;
 
 // A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read (is not
 // a regular file, or is larger than kMaxPictureBytes). The name is taken by its bytes. Large JPEG

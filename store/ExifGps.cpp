@@ -343,6 +343,11 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
         return false;
     if (photo.openError() != 0)
         throwCannotOpen(name, photo.openError());
+    // It is read whole: a huge or sparse file would exhaust the memory of the matching run.
+    if (static_cast<uint64_t>(photo.status().st_size) > kMaxPhotographBytes)
+        throw FileCreateError(name, "It is larger than " +
+                                        std::to_string(kMaxPhotographBytes / (1024 * 1024)) +
+                                        " MiB, more than any photograph");
     if (!photo.read())
         throwCannotOpen(name, errno);
     const std::string& bytes = photo.bytes();

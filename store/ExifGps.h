@@ -29,6 +29,10 @@ struct ExifRational {
 // numerator would pass 2147483640; the numerator is rounded half to even.
 ExifRational exifRational(double value);
 
+// Larger than any camera's picture: a file beyond it is not read whole, neither to make its
+// thumbnail nor to write GPS fields into it.
+constexpr uint64_t kMaxPhotographBytes = 128 * 1024 * 1024;
+
 struct GpsPosition {
     std::string latitudeRef, longitudeRef;
     std::array<double, 3> latitude{}, longitude{}; // degrees, minutes, seconds
@@ -41,7 +45,8 @@ struct GpsPosition {
 // and is exchanged with it in one step (OutputFile, HeldFile). False, with the file untouched,
 // when no regular file of that name exists, it is not a JPEG picture, or it holds no EXIF block
 // the metadata library can read. Throws FileCreateError, naming the photograph, with the file
-// unchanged, when it is read-only, has more than one name (hard links) or cannot be replaced,
+// unchanged, when it is read-only, larger than kMaxPhotographBytes, has more than one name (hard
+// links) or cannot be replaced,
 // when its JPEG header holds anything picture readers would not take as this writer does, when
 // it holds more than one EXIF block, when the metadata library reports that block damaged or
 // fails to write it, when the rewritten metadata would lose or change any tag (an EXIF block

@@ -164,6 +164,32 @@ TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
     EXPECT_EQ(readFile(photo), before);
 }
 
+TEST(ExifGps, APhotographTooLargeToReadWholeIsRefused)
+{
+    // A real picture at its start, then a sparse stretch: it costs no disk, and read whole it
+    // would exhaust the memory of the run that matches the photographs.
+    TempFolder dir;
+    const std::string photo = dir.file("huge.jpg");
+    makeJpeg(photo, kCameraFields);
+    const std::string start = readFile(photo);
+    ASSERT_EQ(::truncate(photo.c_str(), off_t{64} << 30), 0);
+    try {
+        writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})); // not decoded: refused
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + photo +
+                                             "\". It is larger than 128 MiB, more than any "
+                                             "photograph");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{64} << 30);
+    std::string head(start.size(), '\0');
+    std::ifstream(photo, std::ios::binary)
+        .read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, start);
+}
+
 // Room for the GPS fields is about 150 bytes; the library gives up tags when the block passes
 // 65535 bytes.
 constexpr size_t kNearlyFullSegment = 65480;
