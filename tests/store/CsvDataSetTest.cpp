@@ -2,11 +2,13 @@
 #include "OutputFile.h"
 #include "StoreTestUtil.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -1167,6 +1169,72 @@ TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
         EXPECT_EQ(textOf(*again, "C"), "w");
     }
 }
+TEST(CsvDataSet, AFlushLeavesNothingForADroppedRecordToMarkChanged)
+{
+    TempFolder dir;
+    using Steps = std::function<void(TJvCsvDataSet&)>;
+    const auto setB = [](TJvCsvDataSet& d) { d.SetFieldData("B", CsvValue(std::string("c"))); };
+    struct Case {
+        const char* name;
+        Steps begin, end; // before and after the flush
+    } cases[] = {
+        {"edit, flush, cancel",
+         [](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+         },
+         [](TJvCsvDataSet& d) { d.Cancel(); }},
+        {"edit a field, flush, cancel",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             setB(d);
+         },
+         [](TJvCsvDataSet& d) { d.Cancel(); }},
+        {"insert, flush, delete the pending insert",
+         [&](TJvCsvDataSet& d) {
+             d.Insert();
+             setB(d);
+         },
+         [](TJvCsvDataSet& d) { d.DeleteRow(); }},
+    };
+    const std::string data = dir.file("data.csv");
+    const auto backups = [&] {
+        std::string all;
+        std::vector<std::filesystem::path> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("Backup")))
+            names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names)
+            all += name.filename().string() + ":" + readFile(name.string()) + "\n";
+        return all;
+    };
+    const auto inode = [](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("Backup"));
+        auto ds = openOn(dir, "A,B\r\n1,x\r\n2,y\r\n", "A:%,B:$5",
+                         [](TJvCsvDataSet& d) { d.AutoBackupCount = 1; });
+        ds->Last();
+        ds->DeleteRow(); // changed before the record is begun
+        c.begin(*ds);
+        ds->FlushCsvFile();
+        c.end(*ds);
+        EXPECT_FALSE(ds->Changed());
+        EXPECT_EQ(readFile(data), "A,B\r\n1,x\r\n");
+        const auto written = inode(data);
+        const std::string kept = backups();
+        EXPECT_EQ(kept, "data.csv.0.bak:A,B\r\n1,x\r\n2,y\r\n\n");
+        ds->Close();
+        EXPECT_EQ(inode(data), written) << "rewritten on close";
+        EXPECT_EQ(backups(), kept);
+    }
+}
+
 TEST(CsvDataSet, ACancelledEditWritesNothingBack)
 {
     TempFolder dir;
