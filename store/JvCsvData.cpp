@@ -295,9 +295,9 @@ void TJvCsvDataSet::initFieldDefs()
                                  : splitLikeHeader ? CsvDefsSource::HeaderLine
                                                    : CsvDefsSource::ExtendedHeaderLine;
     // Given definitions written as an extended header are that line: a line break within them
-    // would make the rest a row.
+    // would make the rest a row, and a double quote would join the rows to it.
     if (source == CsvDefsSource::Given && ExtendedHeaderInfo && HasHeaderRow &&
-        WithoutLineEnds(defs).find_first_of("\r\n") != std::string_view::npos)
+        WithoutLineEnds(defs).find_first_of("\r\n\"") != std::string_view::npos)
         named("Unexpected error parsing CSV Field Definitions");
     for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, source))
         m_columns.push_back({std::move(def), false, -1});

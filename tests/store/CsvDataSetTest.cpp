@@ -1405,19 +1405,33 @@ TEST(CsvDataSet, DefinitionsThatWouldBreakTheHeaderLineAreRefused)
         const char* defs;
         bool extended;
     } cases[] = {
-        {"A:%,B\r\nC:$10", false}, {"A:%,B\r\nC:$10", true}, {"A:%,B\nC", false},
-        {"A:%,B\r", false},        {"A:%\r\nX,B:$5", true}, // the extended header is the definition
-                                                            // string itself
+        {"A:%,B\r\nC:$10", false},
+        {"A:%,B\r\nC:$10", true},
+        {"A:%,B\nC", false},
+        {"A:%,B\r", false},
+        {"A:%\r\nX,B:$5", true}, // the extended header is the definition string itself
+        {"ID:%,Say\"s:$20,NOTE:$20", false},
+        {"ID:%,Say\"s:$20,NOTE:$20", true},
+        {"A:%,B:$5\"x", true}, // a double quote outside the names of an extended header
+        {"K:%,D:$10,D:$10", false},
+        {"K:%,D:$10,D:$10", true},
+        {"K:%,D:$10,d:$10", false},
+        {"A:%,B :$5", false},
+        {"A:%,B\t:$5", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.defs) + (c.extended ? " extended" : ""));
-        TJvCsvDataSet ds;
-        ds.SetCsvFieldDef(c.defs);
-        ds.ExtendedHeaderInfo = c.extended;
-        const std::string file = dir.write("data.csv", "");
-        EXPECT_EQ(messageOf([&] { ds.OpenCsvFile(file); }),
-                  file + ": Unexpected error parsing CSV Field Definitions");
-        EXPECT_FALSE(ds.Active());
+        for (bool fileExists : {true, false}) {
+            SCOPED_TRACE(std::string(c.defs) + (c.extended ? " extended" : "") +
+                         (fileExists ? "" : " no file"));
+            TJvCsvDataSet ds;
+            ds.SetCsvFieldDef(c.defs);
+            ds.ExtendedHeaderInfo = c.extended;
+            const std::string file =
+                fileExists ? dir.write("data.csv", "") : dir.file("missing.csv");
+            EXPECT_EQ(messageOf([&] { ds.OpenCsvFile(file); }),
+                      file + ": Unexpected error parsing CSV Field Definitions");
+            EXPECT_FALSE(ds.Active());
+        }
     }
     // Without a header line to write, a line break after the type letter is only part of the
     // length text.
