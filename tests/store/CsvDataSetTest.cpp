@@ -1169,6 +1169,57 @@ TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
         EXPECT_EQ(textOf(*again, "C"), "w");
     }
 }
+TEST(CsvDataSet, ARowOverTheLineLimitFailsWhereverItsQuotedLineEndsFall)
+{
+    TempFolder dir;
+    // The file's first row: "1,\"", x up to character feedsAt, that many line feeds, y up to
+    // `length` characters with the closing "\",w".
+    const auto row = [](size_t length, size_t feedsAt, size_t feeds) {
+        std::string text = "1,\"" + std::string(feedsAt - 3, 'x') + std::string(feeds, '\n');
+        return text + std::string(length - text.size() - 3, 'y') + "\",w";
+    };
+    const size_t secondBlockEnd = 2 * kCsvReadBlock;
+    struct Case {
+        const char* name;
+        std::string first;
+        bool accepted;
+    } cases[] = {
+        {"line feeds across the end of the second read block", row(16503, 16200, 300), false},
+        {"line feeds up to the end of the second read block",
+         row(secondBlockEnd + 6, secondBlockEnd - 300, 300), false},
+        {"at the limit, line feeds across the end of the first read block",
+         row(kMaxCsvLine, kCsvReadBlock - 150, 300), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJvCsvDataSet ds;
+        ds.SetCsvFieldDef("ID:%,V:$2000,W:$10");
+        ds.HasHeaderRow = false;
+        ds.SavesChanges = false;
+        const std::string file = dir.write("data.csv", c.first + "\r\n2,y,z\r\n");
+        const std::string message = messageOf([&] { ds.OpenCsvFile(file); });
+        if (c.accepted) {
+            EXPECT_EQ(message, "(no error)");
+            ASSERT_EQ(ds.CsvRecordCount(), 2);
+            EXPECT_EQ(ds.RowText(0), c.first);
+        } else {
+            EXPECT_EQ(message, "CSV string is too long: " + c.first.substr(0, 40) + "...");
+            EXPECT_FALSE(ds.Active());
+        }
+    }
+
+    // A quote left open to the file's end by line ends alone keeps the row: they are no part of
+    // its line, however many there are.
+    TJvCsvDataSet open;
+    open.SetCsvFieldDef("ID:%,V:$2000");
+    open.HasHeaderRow = false;
+    open.SavesChanges = false;
+    const std::string text = "1,\"" + std::string(16000, 'x');
+    open.OpenCsvFile(dir.write("open.csv", text + std::string(3 * kCsvReadBlock, '\n')));
+    ASSERT_EQ(open.CsvRecordCount(), 1);
+    EXPECT_EQ(open.RowText(0), text + "\"");
+}
+
 TEST(CsvDataSet, AFlushLeavesNothingForADroppedRecordToMarkChanged)
 {
     TempFolder dir;
