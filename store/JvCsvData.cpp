@@ -438,7 +438,7 @@ CsvRow TJvCsvDataSet::makeCsvRow(std::string_view line, int lineNumber) const
     row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
     // A quote the line leaves open (the last line of a file, or a string given as a row) is
     // closed, so that the row written back is one line and the rows after it stay rows.
-    closeRowLine(row);
+    CloseCsvLine(row.text, EnquoteBackslash);
     row.lineNumber = lineNumber;
     return row;
 }

@@ -1123,52 +1123,76 @@ TEST(CsvDataSet, LongRowsWrittenBackKeepEveryCharacter)
     }
 }
 
-TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
+TEST(CsvDataSet, AnEditThatWouldPassTheLineLimitIsRefused)
 {
     TempFolder dir;
-    // The quoted C field runs to the line limit; an edit of B makes the line longer, so its end
-    // is cut inside C's quotes, after a backslash escape or not.
+    // A row of "A:%,B:$255,C:$10" at `length` characters, its C field "w".
+    const auto plainRow = [](size_t length) {
+        return "1," + std::string(length - 4, 'x') + ",w";
+    };
+    // The quoted C field runs to the line limit, made of a unit that reads as one character.
+    const auto quotedToLimit = [](const std::string& unit) {
+        std::string row = "1,b,\"";
+        while (row.size() + unit.size() + 1 <= kMaxCsvLine)
+            row += unit;
+        return row + "\"";
+    };
     struct Case {
+        const char* name;
+        std::string first; // the first row, edited
         bool backslash;
-        std::string unit; // C is made of it; it reads as one character
-        size_t edited;    // characters written into B
+        const char* field;
+        CsvValue value;
+        bool refused;
     } cases[] = {
-        {false, "x", 200},
-        {false, "x", 201},
-        {true, "\\\\", 200},
-        {true, "\\\\", 201},
+        {"a number three characters longer", plainRow(16380), false, "A", int32_t{1000}, true},
+        {"a number that fills the line to the limit", plainRow(16380), false, "A", int32_t{100},
+         false},
+        {"a text before a quoted field", quotedToLimit("x"), false, "B", std::string(200, 'q'),
+         true},
+        {"a text before a quoted field of backslash escapes", quotedToLimit("\\\\"), true, "B",
+         std::string(201, 'q'), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.backslash) + " " + std::to_string(c.edited));
-        std::string first = "1,b,\"";
-        while (first.size() + c.unit.size() + 1 <= kMaxCsvLine)
-            first += c.unit;
-        first += "\"";
+        SCOPED_TRACE(c.name);
+        const std::string file = c.first + "\r\n2,y,w\r\n";
         const Configure setup = [&](TJvCsvDataSet& d) {
             d.HasHeaderRow = false;
             d.EnquoteBackslash = c.backslash;
         };
-        auto ds = openOn(dir, first + "\r\n2,y,w\r\n", "A:%,B:$255,C:$10", setup);
+        auto ds = openOn(dir, file, "A:%,B:$255,C:$10", setup);
         ds->First();
-        const std::string b(c.edited, 'q');
+        const auto a = ds->ReadFieldValue("A");
+        const auto b = ds->ReadFieldValue("B");
+        const auto cField = ds->ReadFieldValue("C");
         ds->Edit();
-        ds->SetFieldData("B", CsvValue(b));
-        ds->Post();
-        const std::string cText = textOf(*ds, "C");
-        EXPECT_EQ(cText, std::string(10, c.unit.back()));
+        const std::string message = messageOf([&] { ds->SetFieldData(c.field, c.value); });
+        if (!c.refused) {
+            EXPECT_EQ(message, "(no error)");
+            ds->Post();
+            ds->Close();
+            auto again = openOn(dir, readFile(dir.file("data.csv")), "A:%,B:$255,C:$10", setup);
+            again->SavesChanges = false;
+            again->First();
+            EXPECT_EQ(again->ReadFieldValue(c.field), std::optional<CsvValue>(c.value));
+            EXPECT_EQ(again->ReadFieldValue("C"), cField);
+            EXPECT_EQ(again->RowText(0).size(), kMaxCsvLine);
+            continue;
+        }
+        EXPECT_EQ(message.rfind("CSV string is too long: ", 0), 0u) << message;
+        // The record is as it was before the refused write; nothing is marked changed.
+        EXPECT_EQ(ds->State(), CsvState::Edit);
+        EXPECT_EQ(ds->ReadFieldValue("A"), a);
+        EXPECT_EQ(ds->ReadFieldValue("B"), b);
+        EXPECT_EQ(ds->ReadFieldValue("C"), cField);
+        EXPECT_FALSE(ds->Changed());
+        ds->Cancel();
+        EXPECT_EQ(ds->RowText(0), c.first);
         ds->Close();
-
-        const std::string saved = readFile(dir.file("data.csv"));
-        EXPECT_LE(saved.find("\r\n"), kMaxCsvLine);
-        auto again = openOn(dir, saved, "A:%,B:$255,C:$10", setup);
-        ASSERT_EQ(again->CsvRecordCount(), 2);
-        again->First();
-        EXPECT_EQ(textOf(*again, "B"), b);
-        EXPECT_EQ(textOf(*again, "C"), cText);
-        again->Next();
-        EXPECT_EQ(textOf(*again, "C"), "w");
+        EXPECT_EQ(readFile(dir.file("data.csv")), file);
     }
 }
+
 TEST(CsvDataSet, ARowOverTheLineLimitFailsWhereverItsQuotedLineEndsFall)
 {
     TempFolder dir;
