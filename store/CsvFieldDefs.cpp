@@ -2,6 +2,8 @@
 
 #include "JvCsvParse.h"
 
+#include <algorithm>
+
 namespace corvanta {
 namespace {
 
@@ -30,6 +32,20 @@ int lengthOf(std::string_view text)
     const auto v = TryStrToInt(text.substr(0, 80));
     // A length below 1 would make a text field that holds nothing and shrink the record sum.
     return v && *v > 0 ? *v : kCsvDefaultTextLength;
+}
+
+// Whether a given name, written into the header line, reads back as that name and no other: the
+// header is read as a line, split at the separator without quoting, its parts trimmed of blanks
+// and tabs and matched to the names without case.
+bool headerCarries(std::string_view name, char separator,
+                   const std::vector<CsvFieldDefinition>& before)
+{
+    if (name.find_first_of(std::string{'\r', '\n', '"', separator}) != std::string_view::npos ||
+        trimBlanks(name).size() != name.size())
+        return false;
+    return std::none_of(before.begin(), before.end(), [&](const CsvFieldDefinition& d) {
+        return SameTextNoCase(d.name, name);
+    });
 }
 
 } // namespace
@@ -87,7 +103,7 @@ std::vector<CsvFieldDefinition> ParseCsvFieldDefs(std::string_view defs, char se
             }
         }
         if (def.name.empty() ||
-            (source == CsvDefsSource::Given && def.name.find_first_of("\r\n") != std::string::npos))
+            (source == CsvDefsSource::Given && !headerCarries(def.name, separator, result)))
             throwNamedCsvError(fileName, "Unexpected error parsing CSV Field Definitions");
         def.letter = info->letter;
         def.type = info->type;

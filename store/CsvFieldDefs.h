@@ -26,8 +26,9 @@ constexpr int kCsvDefaultTextLength = 80;
 
 // Where a definition string comes from.
 enum class CsvDefsSource {
-    // Given by the program. Its names are written into the header line, so a name holding a
-    // line break, which would end that line, is refused.
+    // Given by the program. Its names are written into the header line, so a name that line
+    // cannot give back is refused: one holding a line break, a double quote or the separator,
+    // one starting or ending with a blank or a tab, and one equal to another but for case.
     Given,
     // A file's header line, whose part i is column i: split at the separator only. It is written
     // back as the line it was, so its names may hold the line breaks it held in quotes.

@@ -295,9 +295,9 @@ void TJvCsvDataSet::initFieldDefs()
                                  : splitLikeHeader ? CsvDefsSource::HeaderLine
                                                    : CsvDefsSource::ExtendedHeaderLine;
     // Given definitions written as an extended header are that line: a line break within them
-    // would make the rest a row.
+    // would make the rest a row, and a double quote would join the rows to it.
     if (source == CsvDefsSource::Given && ExtendedHeaderInfo && HasHeaderRow &&
-        WithoutLineEnds(defs).find_first_of("\r\n") != std::string_view::npos)
+        WithoutLineEnds(defs).find_first_of("\r\n\"") != std::string_view::npos)
         named("Unexpected error parsing CSV Field Definitions");
     for (auto& def : ParseCsvFieldDefs(defs, m_separator, m_fileName, source))
         m_columns.push_back({std::move(def), false, -1});
@@ -438,7 +438,7 @@ CsvRow TJvCsvDataSet::makeCsvRow(std::string_view line, int lineNumber) const
     row.starts.assign(fields.start.begin(), fields.start.begin() + fields.count);
     // A quote the line leaves open (the last line of a file, or a string given as a row) is
     // closed, so that the row written back is one line and the rows after it stay rows.
-    closeRowLine(row);
+    CloseCsvLine(row.text, EnquoteBackslash);
     row.lineNumber = lineNumber;
     return row;
 }

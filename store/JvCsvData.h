@@ -148,7 +148,9 @@ public:
     // Stores the record into the row that was put in edit, or inserts it.
     void PostRow();
     void Post() { PostRow(); }
-    // Writes a field of the record being edited or inserted; nothing gives an empty text.
+    // Writes a field of the record being edited or inserted; nothing gives an empty text. A text
+    // that would make the record's line pass the line limit fails with "CSV string is too long"
+    // and leaves the record as it was.
     void SetFieldData(std::string_view fieldName, const std::optional<CsvValue>& value);
     // A record (or a new empty one) added as a row: at the cursor, or appended.
     void InternalAddRecord(const CsvRow* record, bool append);
@@ -220,7 +222,6 @@ private:
     std::optional<CsvValue> valueOf(CsvRow& row, const CsvColumn& column, bool fromStoredRow);
     std::string textFor(const CsvColumn& column, const std::optional<CsvValue>& value);
     void setRowItem(CsvRow& row, int index, std::string_view text) const;
-    void closeRowLine(CsvRow& row) const;
     [[noreturn]] void named(const std::string& message) const;
 
     std::string m_fileName;

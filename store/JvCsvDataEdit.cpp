@@ -274,28 +274,24 @@ void TJvCsvDataSet::setRowItem(CsvRow& row, int index, std::string_view text) co
 {
     if (index < 0 || index > kMaxCsvColumns)
         throwTooManyColumns();
-    const auto clamp = [&](size_t at) { return std::min(at, row.text.size()); };
-    while (row.starts.size() <= static_cast<size_t>(index)) {
-        row.text += m_separator;
-        row.starts.push_back(static_cast<uint16_t>(row.text.size()));
+    // Built aside: a line the file reader would refuse is refused here, and the row stays whole.
+    std::string line = row.text;
+    std::vector<uint16_t> starts = row.starts;
+    const auto clamp = [&](size_t at) { return std::min(at, line.size()); };
+    while (starts.size() <= static_cast<size_t>(index)) {
+        line += m_separator;
+        starts.push_back(static_cast<uint16_t>(std::min<size_t>(line.size(), UINT16_MAX)));
     }
     const size_t i = static_cast<size_t>(index);
-    const size_t b = clamp(row.starts[i]);
-    const size_t e = i + 1 < row.starts.size() ? clamp(row.starts[i + 1] - 1u) : row.text.size();
+    const size_t b = clamp(starts[i]);
+    const size_t e = i + 1 < starts.size() ? clamp(starts[i + 1] - 1u) : line.size();
     const long delta = static_cast<long>(text.size()) - static_cast<long>(e - std::min(b, e));
-    row.text.replace(b, e - std::min(b, e), text);
-    for (size_t k = i + 1; k < row.starts.size(); ++k)
-        row.starts[k] =
-            static_cast<uint16_t>(std::clamp<long>(row.starts[k] + delta, 0, UINT16_MAX));
-    closeRowLine(row);
-}
-
-void TJvCsvDataSet::closeRowLine(CsvRow& row) const
-{
-    const size_t kept = CloseCsvLine(row.text, EnquoteBackslash);
-    // Fields that started in the part cut away are gone.
-    while (row.starts.size() > 1 && row.starts.back() > kept)
-        row.starts.pop_back();
+    line.replace(b, e - std::min(b, e), text);
+    CloseCsvLine(line, EnquoteBackslash);
+    for (size_t k = i + 1; k < starts.size(); ++k)
+        starts[k] = static_cast<uint16_t>(starts[k] + delta);
+    row.text = std::move(line);
+    row.starts = std::move(starts);
 }
 
 void TJvCsvDataSet::SetFieldData(std::string_view fieldName, const std::optional<CsvValue>& value)

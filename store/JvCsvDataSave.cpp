@@ -138,7 +138,10 @@ void TJvCsvDataSet::FlushCsvFile()
     if (AutoBackupCount > 0 && std::filesystem::exists(fullName))
         BackupCsvFile(fullName);
     writeRows(fullName);
+    // The file now holds the rows: a record being edited or inserted that is dropped later
+    // leaves nothing to write.
     m_changed = false;
+    m_changedBeforeEdit = false;
 }
 
 void TJvCsvDataSet::SaveCsvToFile(const std::string& fileName)

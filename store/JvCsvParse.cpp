@@ -235,16 +235,12 @@ int QuotesLeftOpen(std::string_view line, bool backslash)
     return !inQuotes ? 0 : escaped ? 2 : 1;
 }
 
-size_t CloseCsvLine(std::string& text, bool backslash)
+void CloseCsvLine(std::string& text, bool backslash)
 {
-    int open = QuotesLeftOpen(text, backslash);
-    while (text.size() + static_cast<size_t>(open) > kMaxCsvLine) {
-        text.resize(std::min(text.size() - 1, kMaxCsvLine));
-        open = QuotesLeftOpen(text, backslash);
-    }
-    const size_t kept = text.size();
-    text.append(static_cast<size_t>(open), '"');
-    return kept;
+    const auto open = static_cast<size_t>(QuotesLeftOpen(text, backslash));
+    if (text.size() + open > kMaxCsvLine)
+        throwLineTooLong(text);
+    text.append(open, '"');
 }
 
 bool TryFilteredTextToFloat(std::string_view text, double& value, char separator)

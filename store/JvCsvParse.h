@@ -80,10 +80,9 @@ std::vector<std::string> SplitCsvText(std::string_view text, bool backslash);
 int QuotesLeftOpen(std::string_view line, bool backslash);
 
 // Makes a row's text a line that the file reader reads back as it is: a double quote it leaves
-// open is closed, so that it does not join the lines after it, and a text that would then pass
-// the line limit is cut first. Returns how many characters of the text were kept, not counting
-// the closing quotes.
-size_t CloseCsvLine(std::string& text, bool backslash);
+// open is closed, so that it does not join the lines after it. A text that would then pass the
+// line limit fails with "CSV string is too long" and is left as it was.
+void CloseCsvLine(std::string& text, bool backslash);
 
 // Field starts of one line: field 0 at 0, field i after the i-th separator outside quotes.
 struct CsvFieldStarts {
@@ -98,8 +97,7 @@ struct CsvFieldStarts {
 inline void SplitCsvLine(std::string_view line, char separator, bool backslash,
                          CsvFieldStarts& fields);
 
-// The trimmed text of field i of a split line; empty when the line has fewer fields. A field
-// that starts or ends past the end of the text (of a row cut to the line limit) is cut there.
+// The trimmed text of field i of a split line; empty when the line has fewer fields.
 inline std::string_view CsvFieldText(std::string_view line, const CsvFieldStarts& fields, int i);
 
 // Blanks and tabs off both ends.

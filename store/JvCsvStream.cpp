@@ -78,6 +78,7 @@ bool TJvCsvStream::ReadLine(std::string& line, bool backslash)
     if (!m_file || (m_exhausted && m_pos >= m_have))
         return false;
     bool inQuotes = false, escaped = false;
+    size_t limit = kMaxCsvLine;
     for (;;) {
         if (m_pos >= m_have) {
             if (m_exhausted)
@@ -122,12 +123,16 @@ bool TJvCsvStream::ReadLine(std::string& line, bool backslash)
             }
         }
         line.append(m_buffer + runStart, m_pos - runStart);
-        if (line.size() > kMaxCsvLine) {
-            // Line ends inside quotes would be removed at the end anyway; anything else
-            // makes the line too long for good.
-            stripLineEnds(line);
-            if (line.size() > kMaxCsvLine)
+        if (line.size() > limit) {
+            // Past the limit the line can pass only as a quote left open to the file's end by
+            // nothing but line ends, which are then no part of it. They are dropped as they come,
+            // so that no more than the limit is ever held; the limit falls to what is left, so
+            // that anything after them makes the line too long, as it would be with them kept.
+            const size_t kept = WithoutLineEnds(line).size();
+            if (kept > limit)
                 throwLineTooLong(line);
+            line.resize(kept);
+            limit = kept;
         }
         if (m_pos < m_have) {
             m_pendingLf = m_buffer[m_pos] == '\r';

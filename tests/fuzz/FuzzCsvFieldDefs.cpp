@@ -1,8 +1,8 @@
 // The CSV data set's field definition string: any text gives definitions within the limits, whose
-// names hold no line break, or fails with the data set's own errors; and a file whose header row is
-// taken as the definitions, written back, reads again as the same columns and rows, and writes back
-// the same bytes. Input: a separator choice, a flags byte (1: the header is an extended one), then
-// the file; its first line is the definition string.
+// names the header line gives back as they are, or fails with the data set's own errors; and a
+// file whose header row is taken as the definitions, written back, reads again as the same
+// columns and rows, and writes back the same bytes. Input: a separator choice, a flags byte (1:
+// the header is an extended one), then the file; its first line is the definition string.
 #include "CsvFieldDefs.h"
 #include "FuzzCsvDataSet.h"
 #include "FuzzScratch.h"
@@ -22,10 +22,15 @@ void checkGrammar(std::string_view defs, char separator)
     }
     check(!parsed.empty() && parsed.size() <= static_cast<size_t>(kMaxCsvColumns));
     check(CsvRecordSize(parsed) <= kCsvRecordCapacity);
-    for (const CsvFieldDefinition& d : parsed) {
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const CsvFieldDefinition& d = parsed[i];
         const bool text = d.type == CsvFieldType::String || d.type == CsvFieldType::WideString;
         check(!d.name.empty() && d.recordSize >= 0 && (text ? d.size > 0 : d.size == 0));
-        check(d.name.find_first_of("\r\n") == std::string::npos); // it would end the header line
+        // The header line gives each name back, and only that name.
+        check(d.name.find_first_of(std::string{'\r', '\n', '"', separator}) == std::string::npos);
+        check(trimBlanks(d.name) == d.name);
+        for (size_t j = 0; j < i; ++j)
+            check(!SameTextNoCase(parsed[j].name, d.name));
     }
 }
 

@@ -53,6 +53,15 @@ void configure(TJvCsvDataSet& ds, const Settings& s)
     ds.SavesChanges = false;
 }
 
+// The record being edited or inserted, every value of it.
+std::string recordOf(TJvCsvDataSet& ds)
+{
+    std::string all;
+    for (const CsvColumn& c : ds.Columns())
+        all += valueText(ds.ReadFieldValue(c.def.name)) + "\x1f";
+    return all + (ds.Changed() ? "changed" : "");
+}
+
 void setFields(TJvCsvDataSet& ds, std::string_view values)
 {
     size_t column = 0;
@@ -60,10 +69,17 @@ void setFields(TJvCsvDataSet& ds, std::string_view values)
         if (column >= ds.Columns().size())
             break;
         const std::string& name = ds.Columns()[column++].def.name;
+        const std::string before = recordOf(ds);
         try {
-            ds.SetFieldData(name, CsvValue(std::string(v)));
-        } catch (const EConvertError&) {
-            ds.SetFieldData(name, std::nullopt);
+            try {
+                ds.SetFieldData(name, CsvValue(std::string(v)));
+            } catch (const EConvertError&) {
+                ds.SetFieldData(name, std::nullopt);
+            }
+        } catch (const EDatabaseError&) {
+            // A line grown past the limit: refused whole, no field of the record emptied.
+            check(recordOf(ds) == before);
+            throw;
         }
     }
 }

@@ -2,11 +2,13 @@
 #include "OutputFile.h"
 #include "StoreTestUtil.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -1121,52 +1123,193 @@ TEST(CsvDataSet, LongRowsWrittenBackKeepEveryCharacter)
     }
 }
 
-TEST(CsvDataSet, ARowGrownPastTheLineLimitIsCutAndStaysOneRow)
+TEST(CsvDataSet, AnEditThatWouldPassTheLineLimitIsRefused)
 {
     TempFolder dir;
-    // The quoted C field runs to the line limit; an edit of B makes the line longer, so its end
-    // is cut inside C's quotes, after a backslash escape or not.
+    // A row of "A:%,B:$255,C:$10" at `length` characters, its C field "w".
+    const auto plainRow = [](size_t length) {
+        return "1," + std::string(length - 4, 'x') + ",w";
+    };
+    // The quoted C field runs to the line limit, made of a unit that reads as one character.
+    const auto quotedToLimit = [](const std::string& unit) {
+        std::string row = "1,b,\"";
+        while (row.size() + unit.size() + 1 <= kMaxCsvLine)
+            row += unit;
+        return row + "\"";
+    };
     struct Case {
+        const char* name;
+        std::string first; // the first row, edited
         bool backslash;
-        std::string unit; // C is made of it; it reads as one character
-        size_t edited;    // characters written into B
+        const char* field;
+        CsvValue value;
+        bool refused;
     } cases[] = {
-        {false, "x", 200},
-        {false, "x", 201},
-        {true, "\\\\", 200},
-        {true, "\\\\", 201},
+        {"a number three characters longer", plainRow(16380), false, "A", int32_t{1000}, true},
+        {"a number that fills the line to the limit", plainRow(16380), false, "A", int32_t{100},
+         false},
+        {"a text before a quoted field", quotedToLimit("x"), false, "B", std::string(200, 'q'),
+         true},
+        {"a text before a quoted field of backslash escapes", quotedToLimit("\\\\"), true, "B",
+         std::string(201, 'q'), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.backslash) + " " + std::to_string(c.edited));
-        std::string first = "1,b,\"";
-        while (first.size() + c.unit.size() + 1 <= kMaxCsvLine)
-            first += c.unit;
-        first += "\"";
+        SCOPED_TRACE(c.name);
+        const std::string file = c.first + "\r\n2,y,w\r\n";
         const Configure setup = [&](TJvCsvDataSet& d) {
             d.HasHeaderRow = false;
             d.EnquoteBackslash = c.backslash;
         };
-        auto ds = openOn(dir, first + "\r\n2,y,w\r\n", "A:%,B:$255,C:$10", setup);
+        auto ds = openOn(dir, file, "A:%,B:$255,C:$10", setup);
         ds->First();
-        const std::string b(c.edited, 'q');
+        const auto a = ds->ReadFieldValue("A");
+        const auto b = ds->ReadFieldValue("B");
+        const auto cField = ds->ReadFieldValue("C");
         ds->Edit();
-        ds->SetFieldData("B", CsvValue(b));
-        ds->Post();
-        const std::string cText = textOf(*ds, "C");
-        EXPECT_EQ(cText, std::string(10, c.unit.back()));
+        const std::string message = messageOf([&] { ds->SetFieldData(c.field, c.value); });
+        if (!c.refused) {
+            EXPECT_EQ(message, "(no error)");
+            ds->Post();
+            ds->Close();
+            auto again = openOn(dir, readFile(dir.file("data.csv")), "A:%,B:$255,C:$10", setup);
+            again->SavesChanges = false;
+            again->First();
+            EXPECT_EQ(again->ReadFieldValue(c.field), std::optional<CsvValue>(c.value));
+            EXPECT_EQ(again->ReadFieldValue("C"), cField);
+            EXPECT_EQ(again->RowText(0).size(), kMaxCsvLine);
+            continue;
+        }
+        EXPECT_EQ(message.rfind("CSV string is too long: ", 0), 0u) << message;
+        // The record is as it was before the refused write; nothing is marked changed.
+        EXPECT_EQ(ds->State(), CsvState::Edit);
+        EXPECT_EQ(ds->ReadFieldValue("A"), a);
+        EXPECT_EQ(ds->ReadFieldValue("B"), b);
+        EXPECT_EQ(ds->ReadFieldValue("C"), cField);
+        EXPECT_FALSE(ds->Changed());
+        ds->Cancel();
+        EXPECT_EQ(ds->RowText(0), c.first);
         ds->Close();
-
-        const std::string saved = readFile(dir.file("data.csv"));
-        EXPECT_LE(saved.find("\r\n"), kMaxCsvLine);
-        auto again = openOn(dir, saved, "A:%,B:$255,C:$10", setup);
-        ASSERT_EQ(again->CsvRecordCount(), 2);
-        again->First();
-        EXPECT_EQ(textOf(*again, "B"), b);
-        EXPECT_EQ(textOf(*again, "C"), cText);
-        again->Next();
-        EXPECT_EQ(textOf(*again, "C"), "w");
+        EXPECT_EQ(readFile(dir.file("data.csv")), file);
     }
 }
+
+TEST(CsvDataSet, ARowOverTheLineLimitFailsWhereverItsQuotedLineEndsFall)
+{
+    TempFolder dir;
+    // The file's first row: "1,\"", x up to character feedsAt, that many line feeds, y up to
+    // `length` characters with the closing "\",w".
+    const auto row = [](size_t length, size_t feedsAt, size_t feeds) {
+        std::string text = "1,\"" + std::string(feedsAt - 3, 'x') + std::string(feeds, '\n');
+        return text + std::string(length - text.size() - 3, 'y') + "\",w";
+    };
+    const size_t secondBlockEnd = 2 * kCsvReadBlock;
+    struct Case {
+        const char* name;
+        std::string first;
+        bool accepted;
+    } cases[] = {
+        {"line feeds across the end of the second read block", row(16503, 16200, 300), false},
+        {"line feeds up to the end of the second read block",
+         row(secondBlockEnd + 6, secondBlockEnd - 300, 300), false},
+        {"at the limit, line feeds across the end of the first read block",
+         row(kMaxCsvLine, kCsvReadBlock - 150, 300), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJvCsvDataSet ds;
+        ds.SetCsvFieldDef("ID:%,V:$2000,W:$10");
+        ds.HasHeaderRow = false;
+        ds.SavesChanges = false;
+        const std::string file = dir.write("data.csv", c.first + "\r\n2,y,z\r\n");
+        const std::string message = messageOf([&] { ds.OpenCsvFile(file); });
+        if (c.accepted) {
+            EXPECT_EQ(message, "(no error)");
+            ASSERT_EQ(ds.CsvRecordCount(), 2);
+            EXPECT_EQ(ds.RowText(0), c.first);
+        } else {
+            EXPECT_EQ(message, "CSV string is too long: " + c.first.substr(0, 40) + "...");
+            EXPECT_FALSE(ds.Active());
+        }
+    }
+
+    // A quote left open to the file's end by line ends alone keeps the row: they are no part of
+    // its line, however many there are.
+    TJvCsvDataSet open;
+    open.SetCsvFieldDef("ID:%,V:$2000");
+    open.HasHeaderRow = false;
+    open.SavesChanges = false;
+    const std::string text = "1,\"" + std::string(16000, 'x');
+    open.OpenCsvFile(dir.write("open.csv", text + std::string(3 * kCsvReadBlock, '\n')));
+    ASSERT_EQ(open.CsvRecordCount(), 1);
+    EXPECT_EQ(open.RowText(0), text + "\"");
+}
+
+TEST(CsvDataSet, AFlushLeavesNothingForADroppedRecordToMarkChanged)
+{
+    TempFolder dir;
+    using Steps = std::function<void(TJvCsvDataSet&)>;
+    const auto setB = [](TJvCsvDataSet& d) { d.SetFieldData("B", CsvValue(std::string("c"))); };
+    struct Case {
+        const char* name;
+        Steps begin, end; // before and after the flush
+    } cases[] = {
+        {"edit, flush, cancel",
+         [](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+         },
+         [](TJvCsvDataSet& d) { d.Cancel(); }},
+        {"edit a field, flush, cancel",
+         [&](TJvCsvDataSet& d) {
+             d.First();
+             d.Edit();
+             setB(d);
+         },
+         [](TJvCsvDataSet& d) { d.Cancel(); }},
+        {"insert, flush, delete the pending insert",
+         [&](TJvCsvDataSet& d) {
+             d.Insert();
+             setB(d);
+         },
+         [](TJvCsvDataSet& d) { d.DeleteRow(); }},
+    };
+    const std::string data = dir.file("data.csv");
+    const auto backups = [&] {
+        std::string all;
+        std::vector<std::filesystem::path> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("Backup")))
+            names.push_back(e.path());
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names)
+            all += name.filename().string() + ":" + readFile(name.string()) + "\n";
+        return all;
+    };
+    const auto inode = [](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name.c_str(), &st), 0);
+        return st.st_ino;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("Backup"));
+        auto ds = openOn(dir, "A,B\r\n1,x\r\n2,y\r\n", "A:%,B:$5",
+                         [](TJvCsvDataSet& d) { d.AutoBackupCount = 1; });
+        ds->Last();
+        ds->DeleteRow(); // changed before the record is begun
+        c.begin(*ds);
+        ds->FlushCsvFile();
+        c.end(*ds);
+        EXPECT_FALSE(ds->Changed());
+        EXPECT_EQ(readFile(data), "A,B\r\n1,x\r\n");
+        const auto written = inode(data);
+        const std::string kept = backups();
+        EXPECT_EQ(kept, "data.csv.0.bak:A,B\r\n1,x\r\n2,y\r\n\n");
+        ds->Close();
+        EXPECT_EQ(inode(data), written) << "rewritten on close";
+        EXPECT_EQ(backups(), kept);
+    }
+}
+
 TEST(CsvDataSet, ACancelledEditWritesNothingBack)
 {
     TempFolder dir;
@@ -1337,19 +1480,33 @@ TEST(CsvDataSet, DefinitionsThatWouldBreakTheHeaderLineAreRefused)
         const char* defs;
         bool extended;
     } cases[] = {
-        {"A:%,B\r\nC:$10", false}, {"A:%,B\r\nC:$10", true}, {"A:%,B\nC", false},
-        {"A:%,B\r", false},        {"A:%\r\nX,B:$5", true}, // the extended header is the definition
-                                                            // string itself
+        {"A:%,B\r\nC:$10", false},
+        {"A:%,B\r\nC:$10", true},
+        {"A:%,B\nC", false},
+        {"A:%,B\r", false},
+        {"A:%\r\nX,B:$5", true}, // the extended header is the definition string itself
+        {"ID:%,Say\"s:$20,NOTE:$20", false},
+        {"ID:%,Say\"s:$20,NOTE:$20", true},
+        {"A:%,B:$5\"x", true}, // a double quote outside the names of an extended header
+        {"K:%,D:$10,D:$10", false},
+        {"K:%,D:$10,D:$10", true},
+        {"K:%,D:$10,d:$10", false},
+        {"A:%,B :$5", false},
+        {"A:%,B\t:$5", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.defs) + (c.extended ? " extended" : ""));
-        TJvCsvDataSet ds;
-        ds.SetCsvFieldDef(c.defs);
-        ds.ExtendedHeaderInfo = c.extended;
-        const std::string file = dir.write("data.csv", "");
-        EXPECT_EQ(messageOf([&] { ds.OpenCsvFile(file); }),
-                  file + ": Unexpected error parsing CSV Field Definitions");
-        EXPECT_FALSE(ds.Active());
+        for (bool fileExists : {true, false}) {
+            SCOPED_TRACE(std::string(c.defs) + (c.extended ? " extended" : "") +
+                         (fileExists ? "" : " no file"));
+            TJvCsvDataSet ds;
+            ds.SetCsvFieldDef(c.defs);
+            ds.ExtendedHeaderInfo = c.extended;
+            const std::string file =
+                fileExists ? dir.write("data.csv", "") : dir.file("missing.csv");
+            EXPECT_EQ(messageOf([&] { ds.OpenCsvFile(file); }),
+                      file + ": Unexpected error parsing CSV Field Definitions");
+            EXPECT_FALSE(ds.Active());
+        }
     }
     // Without a header line to write, a line break after the type letter is only part of the
     // length text.

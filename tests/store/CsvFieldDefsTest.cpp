@@ -84,6 +84,12 @@ TEST(CsvFieldDefs, Errors)
         {"A,", "f.csv: Unexpected error parsing CSV Field Definitions"},
         {"A:%,B\r\nC:$10", "f.csv: Unexpected error parsing CSV Field Definitions"},
         {"A,B\n", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        // Names the header line would not give back.
+        {"ID:%,Say\"s:$20,NOTE:$20", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        {"K:%,D:$10,D:$10", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        {"K:%,D:$10,d:$10", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        {"A:%,B :$5", "f.csv: Unexpected error parsing CSV Field Definitions"},
+        {"A:%,B\t;$5", "f.csv: Unexpected error parsing CSV Field Definitions"},
         {"A:$2000,B:$49",
          "Too many fields, or too many long string fields in this record. You must "
          "increase the internal record size of the CsvDataSet"},

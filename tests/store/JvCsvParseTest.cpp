@@ -104,7 +104,7 @@ TEST(JvCsvParse, ClosingALineLeftOpen)
         const char* name;
         std::string text;
         bool backslash;
-        std::string closed;
+        std::string closed; // empty: refused, the text left as it was
     } cases[] = {
         {"balanced", "a,\"b\"", false, "a,\"b\""},
         {"open", "a,\"b", false, "a,\"b\""},
@@ -113,19 +113,23 @@ TEST(JvCsvParse, ClosingALineLeftOpen)
         {"a backslash without escapes", "\"a\\", false, "\"a\\\""},
         {"the closing quote fits at the limit", "\"" + atLimit.substr(1), false,
          "\"" + atLimit.substr(1) + "\""},
-        {"cut to make room", "\"" + atLimit, false, "\"" + atLimit.substr(1) + "\""},
-        {"cut past the limit", "\"" + atLimit + "yyy", false, "\"" + atLimit.substr(1) + "\""},
-        {"cut, a quote left open by the cut", "x\"" + atLimit + "\"", false,
-         "x\"" + atLimit.substr(2) + "\""},
+        {"balanced at the limit", "\"" + atLimit.substr(2) + "\"", false,
+         "\"" + atLimit.substr(2) + "\""},
+        {"no room for the closing quote", "\"" + atLimit, false, ""},
+        {"no room for a pending escape's two", "\"" + atLimit.substr(2) + "\\", true, ""},
+        {"balanced past the limit", atLimit + "yy", false, ""},
     };
     for (const auto& c : cases) {
         std::string text = c.text;
-        const size_t kept = CloseCsvLine(text, c.backslash);
-        EXPECT_EQ(text, c.closed) << c.name;
-        // What was kept comes first, whole; only closing quotes follow it.
-        EXPECT_EQ(text.substr(0, kept), c.text.substr(0, kept)) << c.name;
-        EXPECT_EQ(text.find_first_not_of('"', kept), std::string::npos) << c.name;
-        EXPECT_EQ(QuotesLeftOpen(text, c.backslash), 0) << c.name;
-        EXPECT_LE(text.size(), kMaxCsvLine) << c.name;
+        try {
+            CloseCsvLine(text, c.backslash);
+            EXPECT_TRUE(text == c.closed) << c.name << ": " << text.size() << " characters";
+            EXPECT_EQ(QuotesLeftOpen(text, c.backslash), 0) << c.name;
+        } catch (const EJvCsvDataSetError& e) {
+            EXPECT_EQ(c.closed, "") << c.name;
+            EXPECT_EQ(std::string(e.what()), "CSV string is too long: " + c.text.substr(0, 40) + "...")
+                << c.name;
+            EXPECT_TRUE(text == c.text) << c.name << ": " << text.size() << " characters";
+        }
     }
 }
