@@ -85,6 +85,20 @@ bool writePosition(const std::string& fileName, const TrackRecord& record)
     return writeJpegGps(fileName, position);
 }
 
+// A link names the photograph by its whole name: a folder or file name that its record field
+// would cut could name another file, which the matching would then write into.
+void requireWholeName(const std::string& fileName)
+{
+    const std::pair<std::string, const char*> parts[] = {{folderPart(fileName), "Its folder's"},
+                                                         {namePart(fileName), "Its"}};
+    for (const auto& [part, whose] : parts) {
+        if (leftChars(part, kLongTextSize).size() != part.size())
+            throw std::runtime_error("Cannot link the photograph \"" + fileName + "\". " + whose +
+                                     " name is longer than the " +
+                                     std::to_string(kLongTextSize) + " characters a record holds");
+    }
+}
+
 // A copy record takes the position of a record that has one: a missing value is an error, not
 // a position of 0.
 void requireValues(const TrackRecord& record)
@@ -170,13 +184,14 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
 {
     if (!CDSTervin.active() || CDSTervin.recordCount() == 0)
         return;
-    const std::string file(leftChars(FileName, 255));
+    const std::string& file = FileName;
     const int64_t second = secondOf(PhotoTime);
 
     // Each photograph is written before a record names it: one whose write fails is not shown
     // as linked.
     const int exact = positionOfSecond(CDSTervin, second);
     if (exact >= 0) {
+        requireWholeName(file);
         CDSTervin.moveTo(exact);
         WriteGPSInfoToPicture(file);
         linkCurrentRecord(file);
@@ -194,6 +209,7 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
         return;
     if (std::llabs(secondAt(CDSTervin, nearest) - second) / 60 >= kMaxMinutesApart)
         return;
+    requireWholeName(file);
     CDSTervin.moveTo(nearest);
 
     const TrackRecord& found = CDSTervin.current();
@@ -231,9 +247,9 @@ void TdmTervin::AddPicturePathManually(const std::string& FileName)
 {
     if (!CDSTervin.active() || CDSTervin.recordCount() == 0)
         return;
-    const std::string file(leftChars(FileName, 255));
-    WriteGPSInfoToPicture(file);
-    linkCurrentRecord(file);
+    requireWholeName(FileName);
+    WriteGPSInfoToPicture(FileName);
+    linkCurrentRecord(FileName);
 }
 
 void TdmTervin::matchPhotograph(const std::string& fileName, TDateTime photoTime)
