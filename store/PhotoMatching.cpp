@@ -11,6 +11,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace corvanta {
 namespace {
 
@@ -94,8 +96,8 @@ void requireWholeName(const std::string& fileName)
     for (const auto& [part, whose] : parts) {
         if (leftChars(part, kLongTextSize).size() != part.size())
             throw std::runtime_error("Cannot link the photograph \"" + fileName + "\". " + whose +
-                                     " name is longer than the " +
-                                     std::to_string(kLongTextSize) + " characters a record holds");
+                                     " name is longer than the " + std::to_string(kLongTextSize) +
+                                     " characters a record holds");
     }
 }
 
@@ -111,14 +113,28 @@ void requireValues(const TrackRecord& record)
 }
 
 // The capture time of a photograph; a date outside the calendar is reported with its name, as
-// the matching of a whole folder would otherwise stop without saying which photograph it was.
+// the matching of a whole folder would otherwise stop without saying which photograph it was,
+// in the words the photo panel uses for it.
 TDateTime captureTimeOf(TdmTervin& dm, const std::string& fileName, const PhotoExif& exif)
 {
     try {
         return dm.ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(fileName + ": " + e.what());
+    } catch (const std::invalid_argument&) {
+        throw ConvertError(fileName + ": '" + exif.DateTimeOriginal +
+                           "' is not a valid date and time");
     }
+}
+
+// A photograph the write would refuse whatever its time: the user asked for this one, so the
+// reason is given even where no record would have been near it.
+void requireWritableSize(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > kMaxPhotographBytes)
+        throw std::runtime_error(
+            "Cannot write the GPS fields into \"" + fileName + "\". It is larger than " +
+            std::to_string(kMaxPhotographBytes / (1024 * 1024)) + " MiB, more than any photograph");
 }
 
 } // namespace
@@ -268,6 +284,7 @@ void TdmTervin::PhotoGPSMappingSingle()
     if (selected < 0)
         return;
     const std::string file = Photos->ThumbnailFileName(selected);
+    requireWritableSize(file);
     const PhotoExif exif = Photos->LoadJpegFile(file);
     if (!exif.HasExifData)
         return;

@@ -38,8 +38,8 @@ public:
 
     // Copies the regular file source into a new file of this folder. The destination is always
     // created: whatever already stands at its name (a file, a link, a pipe, a folder) fails the
-    // copy, so it can neither replace a file nor write through a link. Returns false, leaving nothing, when
-    // the source cannot be read (missing, not a regular file, a failed read). Throws
+    // copy, so it can neither replace a file nor write through a link. Returns false, leaving
+    // nothing, when the source cannot be read (missing, not a regular file, a failed read). Throws
     // FileCreateError naming the destination when it cannot be created or written; a partly
     // written destination is removed.
     bool copyIntoNewFile(const std::string& source, const std::string& name) const;

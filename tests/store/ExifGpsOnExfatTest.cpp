@@ -70,7 +70,8 @@ public:
         }
         m_device = out.substr(0, out.find('\n'));
         ::mkdir(path().c_str(), 0755);
-        if (runCommand("mount.exfat-fuse " + shellQuoted(m_device) + " " + shellQuoted(path()), out) != 0) {
+        if (runCommand("mount.exfat-fuse " + shellQuoted(m_device) + " " + shellQuoted(path()),
+                       out) != 0) {
             m_unavailable = "the card cannot be mounted: " + out;
             return;
         }

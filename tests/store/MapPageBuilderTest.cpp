@@ -300,9 +300,7 @@ TEST(MakeGoogleMap, EverythingButAFolderLeavesThePhotoFolderUnfollowed)
         {"a link to a folder elsewhere", "1.jpg",
          [](const std::string& c, const std::string& e) { fs::create_directory_symlink(e, c); }},
         {"a named pipe", "1.jpg",
-         [](const std::string& c, const std::string&) {
-             ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0);
-         }},
+         [](const std::string& c, const std::string&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
         {"a socket", "1.jpg",
          [](const std::string& c, const std::string&) {
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

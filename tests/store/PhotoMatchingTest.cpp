@@ -275,8 +275,10 @@ TEST_F(PhotoMatching, ACaptureDateOutsideTheCalendarNamesThePhotograph)
         try {
             match();
             ADD_FAILURE() << what << ": no error";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), file + ": Invalid argument to date encode") << what;
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      file + ": '2008:13:40 10:00:00' is not a valid date and time")
+                << what;
         }
     }
 }
