@@ -5,9 +5,8 @@
 #include "OutputFile.h"
 
 #include "FileCallHooks.h"
+#include "TestFiles.h"
 #include "WriterTestSupport.h"
-
-#include <QDir>
 
 #include <cerrno>
 #include <cstring>
@@ -23,17 +22,14 @@
 #include <unistd.h>
 
 using namespace corvanta;
+using corvanta::test::entriesOf;
 using corvanta::test::FileCallHooks;
 using writers_test::readFile;
 using writers_test::TempDir;
 
 namespace {
 
-QStringList entriesOf(const std::string& folder)
-{
-    return QDir(QString::fromStdString(folder))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
+const std::vector<std::string> kPhotographAlone = {"photo.jpg"};
 
 // Reads `name` whole, writes `bytes` as its replacement and commits it while the next exchange
 // of two names fails with `exchangeError`; `meanwhile` runs right before that exchange.
@@ -73,7 +69,7 @@ TEST(FileExchange, WithoutExchangeTheCheckedFileIsRenamedOver)
         ASSERT_EQ(::stat(photo.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, 0640u);
         EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
-        EXPECT_EQ(entriesOf(dir.path()), QStringList{"photo.jpg"}) << "a temporary file is left";
+        EXPECT_EQ(entriesOf(dir.path()), kPhotographAlone) << "a temporary file is left";
 
         // The new file reaches the disk under its own name, is renamed over the photograph after
         // the exchange failed, and the folder reaches the disk after the rename.
@@ -139,8 +135,8 @@ TEST(FileExchange, WithoutExchangeASaveByAnotherProgramBeforeTheCheckIsKept)
         } else {
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(photo)));
         }
-        for (const QString& entry : entriesOf(dir.path()))
-            EXPECT_FALSE(entry.startsWith(".photo.jpg.")) << "a temporary file is left";
+        for (const std::string& entry : entriesOf(dir.path()))
+            EXPECT_NE(entry.rfind(".photo.jpg.", 0), 0u) << "a temporary file is left";
     }
 }
 
@@ -157,7 +153,7 @@ TEST(FileExchange, AnyOtherFailureToExchangeLeavesTheFile)
         EXPECT_EQ(e.reason(), std::strerror(EIO));
     }
     EXPECT_EQ(readFile(photo), "as the camera wrote it");
-    EXPECT_EQ(entriesOf(dir.path()), QStringList{"photo.jpg"});
+    EXPECT_EQ(entriesOf(dir.path()), kPhotographAlone);
     for (const std::string& call : hooks.calls())
         EXPECT_NE(call.rfind("rename ", 0), 0u) << call;
 }
