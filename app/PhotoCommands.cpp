@@ -32,9 +32,12 @@ QString outsideText(const std::string& bytes)
     return decodeText(QByteArray::fromStdString(bytes), kWindows1252);
 }
 
-// "E D: 121  M: 30. S: 27.36": the reference, then degrees, minutes and seconds as read.
+// "E D: 121  M: 30. S: 27.36": the reference, then degrees, minutes and seconds as read. A
+// photograph without the field has neither reference nor numbers: "0" would read as a position.
 QString coordinateText(const std::string& reference, const std::array<double, 3>& dms)
 {
+    if (reference.empty() && dms == std::array<double, 3>{})
+        return {};
     const std::string text = reference + " D: " + floatToStr(dms[0]) + " " +
                              " M: " + floatToStr(dms[1]) + "." + " S: " + floatToStr(dms[2]);
     return outsideText(std::string(cutToChars(text, 255)));
@@ -46,6 +49,11 @@ void showExifLabels(QLabel* dateTime, QLabel* longitude, QLabel* latitude, const
     dateTime->setText("Date Time: " + outsideText(exif.DateTimeOriginal));
     longitude->setText("Longitude: " + coordinateText(exif.GPSLongitudeRef, exif.GPSLongitude));
     latitude->setText("Latitude: " + coordinateText(exif.GPSLatitudeRef, exif.GPSLatitude));
+}
+
+QString tooLargeToShowText()
+{
+    return QString("Larger than %1 MiB: too large to show").arg(kMaxPictureBytes / (1024 * 1024));
 }
 
 // After a link the selected photograph holds its record's position; the labels showed it as it
@@ -79,6 +87,7 @@ void TFrmMain::connectPhotoPanel()
     for (QLabel* label : {LabelPhotoDatetime, LabelLongitude, LabelLatitude})
         label->setTextFormat(Qt::PlainText);
     ImageEnView1->setTextFormat(Qt::PlainText);
+    ImageEnView1->setWordWrap(true); // a word in place of a picture
 
     auto guarded = [](auto handler) { return [handler] { runGuarded(handler); }; };
     const std::pair<QPushButton*, std::function<void()>> buttons[] = {
@@ -124,9 +133,23 @@ void TFrmMain::connectPhotoPanel()
 
 void TFrmMain::showPhotograph(const std::string& fileName)
 {
+    bool tooLarge = false;
     const QImage image =
-        readPictureFitted(fileName, ImageEnView1->width(), ImageEnView1->height(), true);
-    ImageEnView1->setPixmap(QPixmap::fromImage(image));
+        readPictureFitted(fileName, ImageEnView1->width(), ImageEnView1->height(), true, &tooLarge);
+    if (tooLarge)
+        ImageEnView1->setText(tooLargeToShowText());
+    else
+        ImageEnView1->setPixmap(QPixmap::fromImage(image));
+    // The labels and the grid follow the photograph shown, whichever way it came to be shown.
+    const PhotoExif exif = m_photos->LoadJpegFile(fileName);
+    if (!exif.HasExifData)
+        return;
+    showExifLabels(LabelPhotoDatetime, LabelLongitude, LabelLatitude, exif);
+    const TDateTime taken = labelledCaptureTime(fileName, exif);
+    if (viewHasRecords()) {
+        dmTervin->FindPictureInDB(taken);
+        showCurrentRecordInGrid();
+    }
 }
 
 void TFrmMain::showCurrentRecordInGrid()
@@ -165,9 +188,6 @@ void TFrmMain::ButtonOpenPhotoClick()
     m_photos->selectThumbnail(
         m_photos->indexOf(m_photos->fileNameIn(chosen.path(), chosen.fileName())));
     showPhotograph(QFile::encodeName(file).toStdString());
-    LabelPhotoDatetime->setText("Date Time: ");
-    LabelLongitude->setText("Longitude: ");
-    LabelLatitude->setText("Latitude: ");
 }
 
 void TFrmMain::ImageEnMView1ImageSelect(int index)
@@ -176,17 +196,7 @@ void TFrmMain::ImageEnMView1ImageSelect(int index)
         return;
     for (QLabel* label : {LabelPhotoDatetime, LabelLongitude, LabelLatitude})
         label->clear();
-    const std::string file = m_photos->ThumbnailFileName(index);
-    showPhotograph(file);
-    const PhotoExif exif = m_photos->LoadJpegFile(file);
-    if (!exif.HasExifData)
-        return;
-    showExifLabels(LabelPhotoDatetime, LabelLongitude, LabelLatitude, exif);
-    const TDateTime taken = labelledCaptureTime(file, exif);
-    if (viewHasRecords()) {
-        dmTervin->FindPictureInDB(taken);
-        showCurrentRecordInGrid();
-    }
+    showPhotograph(m_photos->ThumbnailFileName(index));
 }
 
 void TFrmMain::ButtonPhotoMappingClick()

@@ -80,16 +80,24 @@ QIcon placeholderIcon()
 
 } // namespace
 
-QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge)
+QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge, bool* tooLarge)
 {
     // Read by the name's bytes: a name that is not valid in the locale's encoding does not
     // survive the way through QString. The file is read whole, so its size is bounded first: a
     // huge or sparse file would otherwise exhaust the memory of the threads making thumbnails.
     InputFile in(fileName);
     std::string data;
-    if (!in.isOpen() || static_cast<uint64_t>(in.size()) > kMaxPictureBytes ||
-        !in.readAll(data, kMaxPictureBytes + 1) || data.size() > kMaxPictureBytes)
+    if (!in.isOpen())
         return {};
+    const bool largeWhenOpened = static_cast<uint64_t>(in.size()) > kMaxPictureBytes;
+    if (!largeWhenOpened && !in.readAll(data, kMaxPictureBytes + 1))
+        return {};
+    // Also one that grew past the limit after it was opened.
+    if (largeWhenOpened || data.size() > kMaxPictureBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return {};
+    }
     QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -69,9 +69,10 @@ private:
 constexpr size_t kMaxPictureBytes = kMaxPhotographBytes;
 
 // A picture scaled to fit w x h, keeping its shape; a null image when it cannot be read (is not
-// a regular file, or is larger than kMaxPictureBytes). The name is taken by its bytes. Large JPEG
-// pictures are decoded at a reduced size.
-QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge);
+// a regular file, or is larger than kMaxPictureBytes, which sets *tooLarge). The name is taken
+// by its bytes. Large JPEG pictures are decoded at a reduced size.
+QImage readPictureFitted(const std::string& fileName, int w, int h, bool enlarge,
+                         bool* tooLarge = nullptr);
 QImage readPictureFitted(QImageReader& reader, int w, int h, bool enlarge);
 
 } // namespace corvanta

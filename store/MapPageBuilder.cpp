@@ -101,6 +101,11 @@ void TdmTervin::MakeGoogleMap()
 
     preparePhotoFolder(window, photoFolder);
     const HeldFolder photos(photoFolder);
+    // The window's emptying leaves what its file list does not show (links that lead nowhere,
+    // pipes, hidden files), and a copy never writes over what stands at its name: the folder is
+    // the program's own, so everything in it but a folder goes, never followed.
+    if (photos.isOpen())
+        photos.removeAllButFolders();
 
     TableControlsOff controlsOff(CDSTervin);
     CDSTervin.first();

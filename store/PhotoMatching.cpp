@@ -11,6 +11,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace corvanta {
 namespace {
 
@@ -85,6 +87,20 @@ bool writePosition(const std::string& fileName, const TrackRecord& record)
     return writeJpegGps(fileName, position);
 }
 
+// A link names the photograph by its whole name: a folder or file name that its record field
+// would cut could name another file, which the matching would then write into.
+void requireWholeName(const std::string& fileName)
+{
+    const std::pair<std::string, const char*> parts[] = {{folderPart(fileName), "Its folder's"},
+                                                         {namePart(fileName), "Its"}};
+    for (const auto& [part, whose] : parts) {
+        if (leftChars(part, kLongTextSize).size() != part.size())
+            throw std::runtime_error("Cannot link the photograph \"" + fileName + "\". " + whose +
+                                     " name is longer than the " + std::to_string(kLongTextSize) +
+                                     " characters a record holds");
+    }
+}
+
 // A copy record takes the position of a record that has one: a missing value is an error, not
 // a position of 0.
 void requireValues(const TrackRecord& record)
@@ -97,14 +113,28 @@ void requireValues(const TrackRecord& record)
 }
 
 // The capture time of a photograph; a date outside the calendar is reported with its name, as
-// the matching of a whole folder would otherwise stop without saying which photograph it was.
+// the matching of a whole folder would otherwise stop without saying which photograph it was,
+// in the words the photo panel uses for it.
 TDateTime captureTimeOf(TdmTervin& dm, const std::string& fileName, const PhotoExif& exif)
 {
     try {
         return dm.ConvertEXIFDateTimeToDateTime(exif.DateTimeOriginal);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(fileName + ": " + e.what());
+    } catch (const std::invalid_argument&) {
+        throw ConvertError(fileName + ": '" + exif.DateTimeOriginal +
+                           "' is not a valid date and time");
     }
+}
+
+// A photograph the write would refuse whatever its time: the user asked for this one, so the
+// reason is given even where no record would have been near it.
+void requireWritableSize(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > kMaxPhotographBytes)
+        throw std::runtime_error(
+            "Cannot write the GPS fields into \"" + fileName + "\". It is larger than " +
+            std::to_string(kMaxPhotographBytes / (1024 * 1024)) + " MiB, more than any photograph");
 }
 
 } // namespace
@@ -170,13 +200,14 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
 {
     if (!CDSTervin.active() || CDSTervin.recordCount() == 0)
         return;
-    const std::string file(leftChars(FileName, 255));
+    const std::string& file = FileName;
     const int64_t second = secondOf(PhotoTime);
 
     // Each photograph is written before a record names it: one whose write fails is not shown
     // as linked.
     const int exact = positionOfSecond(CDSTervin, second);
     if (exact >= 0) {
+        requireWholeName(file);
         CDSTervin.moveTo(exact);
         WriteGPSInfoToPicture(file);
         linkCurrentRecord(file);
@@ -194,6 +225,7 @@ void TdmTervin::AddPicturePath(const std::string& FileName, TDateTime PhotoTime)
         return;
     if (std::llabs(secondAt(CDSTervin, nearest) - second) / 60 >= kMaxMinutesApart)
         return;
+    requireWholeName(file);
     CDSTervin.moveTo(nearest);
 
     const TrackRecord& found = CDSTervin.current();
@@ -231,9 +263,9 @@ void TdmTervin::AddPicturePathManually(const std::string& FileName)
 {
     if (!CDSTervin.active() || CDSTervin.recordCount() == 0)
         return;
-    const std::string file(leftChars(FileName, 255));
-    WriteGPSInfoToPicture(file);
-    linkCurrentRecord(file);
+    requireWholeName(FileName);
+    WriteGPSInfoToPicture(FileName);
+    linkCurrentRecord(FileName);
 }
 
 void TdmTervin::matchPhotograph(const std::string& fileName, TDateTime photoTime)
@@ -252,6 +284,7 @@ void TdmTervin::PhotoGPSMappingSingle()
     if (selected < 0)
         return;
     const std::string file = Photos->ThumbnailFileName(selected);
+    requireWritableSize(file);
     const PhotoExif exif = Photos->LoadJpegFile(file);
     if (!exif.HasExifData)
         return;

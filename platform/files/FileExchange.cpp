@@ -19,6 +19,8 @@ std::string systemReason(int error)
     return std::system_category().message(error);
 }
 
+const std::string kChangedMeanwhile = "Another program changed it while it was being written";
+
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -67,6 +69,26 @@ int exchange(int folder, const std::string& a, const std::string& b)
     return ::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
+// Where two names cannot be exchanged (exFAT, NTFS, network folders): the name is checked to hold
+// the file as it was read, then the new file is renamed over it. A save by another program in
+// the few calls between that check and the rename is lost; one before the check is kept.
+void renameOverHeld(const HeldFile& original, const std::string& temporaryName, bool syncToDisk)
+{
+    const int folder = original.folder();
+    if (!isAsRead(original, original.name())) {
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        throw FileCreateError(original.fileName(),
+                              kChangedMeanwhile + "; that program's version was kept");
+    }
+    if (::renameat(folder, temporaryName.c_str(), folder, original.name().c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporaryName.c_str(), 0);
+        throw FileCreateError(original.fileName(), systemReason(error));
+    }
+    if (syncToDisk && ::fsync(folder) != 0)
+        throw FileCreateError(original.fileName(), systemReason(errno));
+}
+
 } // namespace
 
 void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
@@ -75,13 +97,12 @@ void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName
     const int folder = original.folder();
     const std::string& name = original.name();
     const int error = exchange(folder, temporaryName, name);
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        renameOverHeld(original, temporaryName, syncToDisk);
+        return;
+    }
     if (error != 0) {
         ::unlinkat(folder, temporaryName.c_str(), 0);
-        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
-            throw FileCreateError(original.fileName(),
-                                  "The file system of its folder cannot exchange two files in "
-                                  "one step, which a safe replacement needs (copy it to a local "
-                                  "disk first)");
         throw FileCreateError(original.fileName(), systemReason(error));
     }
     if (isAsRead(original, temporaryName)) {
@@ -91,7 +112,7 @@ void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName
         return;
     }
     // Another program saved the file meanwhile: its version goes back to its name.
-    std::string reason = "Another program changed it while it was being written";
+    std::string reason = kChangedMeanwhile;
     if (exchange(folder, temporaryName, name) == 0) {
         if (isInode(folder, temporaryName, temporaryInode))
             ::unlinkat(folder, temporaryName.c_str(), 0);

@@ -3,6 +3,11 @@
 // takes the old one's place in one step, both names being exchanged, and only then is the
 // displaced file checked against what was read. A check done before a rename would leave a
 // moment in which another program's save could land and be overwritten.
+//
+// File systems that cannot exchange two names (exFAT, NTFS, network folders) get the replacement
+// careful metadata tools make: the name is checked to hold the file as it was read, then the new
+// file is renamed over it. There, and only there, a save by another program in the few system
+// calls between the check and the rename is lost.
 #include <string>
 
 #include <sys/types.h>
@@ -18,8 +23,8 @@ class HeldFile;
 // FileCreateError, naming the held file, says another program changed it. With syncToDisk the
 // folder reaches the disk too. The temporary file is gone afterwards, whatever happened, unless
 // the exchange could not be undone: it then holds the other program's version, which the error
-// names. A file system that cannot exchange names (such as exFAT or a network folder) fails the
-// replacement and leaves the held file as it was.
+// names. Where names cannot be exchanged, the same check comes before a plain rename, and a held
+// file that no longer passes it is left as the other program saved it.
 void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
                       ino_t temporaryInode, bool syncToDisk);
 

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvanta {
@@ -59,13 +62,42 @@ void HeldFolder::remove(const std::string& name) const
         throw FileDeleteError(file(name), systemReason(errno));
 }
 
+void HeldFolder::removeAllButFolders() const
+{
+    // Listed through a descriptor of its own, so that the held one keeps its place.
+    const int listFd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        const int error = errno;
+        if (listFd >= 0)
+            ::close(listFd);
+        throw FileDeleteError(m_path, systemReason(error));
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        struct stat st {};
+        if (name != "." && name != ".." &&
+            ::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names)
+        remove(name);
+}
+
 int HeldFolder::createNew(const std::string& name) const
 {
     const int out =
         ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0)
-        throw FileCreateError(file(name), systemReason(errno));
-    return out;
+    if (out >= 0)
+        return out;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        throw FileCreateError(file(name), "A folder of that name stands in its place");
+    throw FileCreateError(file(name), systemReason(error));
 }
 
 void HeldFolder::writeNewFile(const std::string& name, std::string_view bytes) const

@@ -31,11 +31,15 @@ public:
 
     // Removes the entry: a link goes, never what it names. Throws FileDeleteError.
     void remove(const std::string& name) const;
+    // Removes every entry that is not a folder (files, links, dangling ones too, pipes, sockets,
+    // hidden ones), none of them followed; folders stay. Throws FileDeleteError naming the first
+    // entry that cannot be removed.
+    void removeAllButFolders() const;
 
     // Copies the regular file source into a new file of this folder. The destination is always
-    // created: whatever already stands at its name (a file, a link, a pipe) fails the copy, so it
-    // can neither replace a file nor write through a link. Returns false, leaving nothing, when
-    // the source cannot be read (missing, not a regular file, a failed read). Throws
+    // created: whatever already stands at its name (a file, a link, a pipe, a folder) fails the
+    // copy, so it can neither replace a file nor write through a link. Returns false, leaving
+    // nothing, when the source cannot be read (missing, not a regular file, a failed read). Throws
     // FileCreateError naming the destination when it cannot be created or written; a partly
     // written destination is removed.
     bool copyIntoNewFile(const std::string& source, const std::string& name) const;

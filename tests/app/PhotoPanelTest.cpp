@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +87,7 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
 {
     photo("c.jpg", "08:00:10");
     photo("a.jpg", "08:00:20");
-    const std::string chosen = photo("b.jpeg", "");
+    const std::string chosen = photo("b.jpeg", "08:00:30");
     ASSERT_TRUE(
         run("convert -size 200x100 xc:blue '" + photoDir.toStdString() + "/d.png'").empty());
     ASSERT_TRUE(
@@ -101,7 +102,8 @@ TEST_F(PhotoPanelTest, OpenListsThePicturesOfTheFolderInNameOrder)
     EXPECT_EQ(FrmMain->ImageEnMView1->currentRow(), 1);
     EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull()); // the chosen picture, fitted
     EXPECT_EQ(FrmMain->ImageEnView1->pixmap().size(), QSize(266, 200));
-    EXPECT_EQ(labels(), QStringList({"Date Time: ", "Longitude: ", "Latitude: "}));
+    EXPECT_EQ(labels(),
+              QStringList({"Date Time: 2009:05:12 08:00:30", "Longitude: ", "Latitude: "}));
     EXPECT_EQ(CurrentFolder::get(), photoDir.toStdString());
 
     FrmMain->thumbnails().waitForThumbnails();
@@ -158,11 +160,18 @@ TEST_F(PhotoPanelTest, APictureTooLargeOrBrokenKeepsItsPlaceAsAPlaceholder)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(FrmMain->ImageEnMView1->item(i)->icon().availableSizes().value(0), sizes[i]) << i;
 
-    // Shown large, it is not read either; its capture time is.
+    // Shown large, it is not read either, and the view says why; its capture time is read.
     userSelects(1);
-    EXPECT_TRUE(FrmMain->ImageEnView1->pixmap().isNull());
+    QLabel* view = FrmMain->ImageEnView1;
+    EXPECT_TRUE(view->pixmap().isNull());
+    EXPECT_EQ(view->text(), "Larger than 128 MiB: too large to show");
+    const QRect needed = view->fontMetrics().boundingRect(
+        view->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, view->text());
+    EXPECT_TRUE(view->contentsRect().contains(needed)) << "the text is cut";
     EXPECT_EQ(labels()[0], QString("Date Time: 2009:05:12 08:00:10"));
     EXPECT_TRUE(prompter_->questions.empty());
+    userSelects(3);
+    EXPECT_FALSE(view->pixmap().isNull());
 }
 
 TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
@@ -208,6 +217,68 @@ TEST_F(PhotoPanelTest, EveryPictureIsListedWhateverBytesItsNameHolds)
     EXPECT_FALSE(FrmMain->ImageEnView1->pixmap().isNull());
 }
 
+TEST_F(PhotoPanelTest, OpenShowsTheChosenPhotographAsASelectionDoes)
+{
+    loadLog();
+    photo("a.jpg", "08:00:00");
+    const std::string chosen = photo("b.jpg", "09:00:00",
+                                     {"Exif.GPSInfo.GPSLongitudeRef Ascii E",
+                                      "Exif.GPSInfo.GPSLongitude Rational 121/1 30/1 2736/100",
+                                      "Exif.GPSInfo.GPSLatitudeRef Ascii N",
+                                      "Exif.GPSInfo.GPSLatitude Rational 25/1 0/1 36/10"});
+    const QStringList shown = {"Date Time: 2009:05:12 09:00:00",
+                               "Longitude: E D: 121  M: 30. S: 27.36",
+                               "Latitude: N D: 25  M: 0. S: 3.6"};
+
+    openFolder(chosen);
+    EXPECT_EQ(labels(), shown);
+    settle();
+    EXPECT_EQ(dmTervin->CDSTervin.recNo(), 3); // the record of its second, as a selection finds
+    EXPECT_EQ(FrmMain->dbgrd1->currentIndex().row(), 3);
+    userSelects(0);
+    userSelects(1);
+    EXPECT_EQ(labels(), shown);
+    EXPECT_TRUE(prompter_->questions.empty());
+}
+
+TEST_F(PhotoPanelTest, SingleMatchingSaysWhyNothingWasWritten)
+{
+    loadLog();
+    // Larger than any photograph, taken where no record is near and at a record's second.
+    struct TooLarge {
+        const char* name;
+        const char* time;
+    } tooLarge[] = {{"far.jpg", "23:00:00"}, {"near.jpg", "08:00:20"}};
+    std::vector<std::string> files;
+    for (const TooLarge& c : tooLarge) {
+        files.push_back(photo(c.name, c.time));
+        ASSERT_EQ(::truncate(files.back().c_str(), off_t(64) << 30), 0);
+    }
+    const std::string february30 =
+        photo("x.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:02:30 10:00:00"});
+    openFolder(february30);
+    prompter_->questions.clear();
+
+    const std::pair<int, std::string> cases[] = {
+        {0, "Cannot write the GPS fields into \"" + files[0] +
+                "\". It is larger than 128 MiB, more than any photograph"},
+        {1, "Cannot write the GPS fields into \"" + files[1] +
+                "\". It is larger than 128 MiB, more than any photograph"},
+        {2, february30 + ": '2009:02:30 10:00:00' is not a valid date and time"},
+    };
+    for (const auto& [index, message] : cases) {
+        SCOPED_TRACE(index);
+        FrmMain->thumbnails().selectThumbnail(index);
+        FrmMain->ButtonSinglePhotoMapping->click();
+        ASSERT_EQ(prompter_->questions.size(), 1u);
+        EXPECT_EQ(prompter_->questions[0].text.toStdString(), message);
+        prompter_->questions.clear();
+    }
+    EXPECT_EQ(links(), QStringList({"", "a.jpg", "", "", ""}));
+    for (const std::string& file : files)
+        EXPECT_EQ(std::filesystem::file_size(file), uintmax_t(64) << 30);
+}
+
 TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
 {
     loadLog();
@@ -220,16 +291,15 @@ TEST_F(PhotoPanelTest, SelectingAPhotographShowsItsTimeAndPosition)
     photo("c.jpg", "");
     const std::string month13 =
         photo("d.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2008:13:40 10:00:00"});
-    const std::string odd = photo("e.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii <b>x</b>"});
+    photo("e.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii <b>x</b>"});
     photo("f.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 08:00:2\xE9"}); // cp1252
     const std::string february30 =
         photo("g.jpg", "", {"Exif.Photo.DateTimeOriginal Ascii 2009:02:30 10:00:00"});
-    openFolder(odd);
+    openFolder(photoDir.toStdString() + "/a.jpg");
 
-    userSelects(1); // no GPS fields
+    userSelects(1); // no GPS fields: no position, rather than one of 0
     EXPECT_EQ(labels(),
-              QStringList({"Date Time: 2009:05:12 09:00:00", "Longitude:  D: 0  M: 0. S: 0",
-                           "Latitude:  D: 0  M: 0. S: 0"}));
+              QStringList({"Date Time: 2009:05:12 09:00:00", "Longitude: ", "Latitude: "}));
     EXPECT_EQ(dmTervin->CDSTervin.recNo(), 3);
 
     userSelects(0);
@@ -389,8 +459,7 @@ TEST_F(PhotoPanelTest, SingleManualAndDeleteSingle)
     photo("p2.jpg", "09:00:09");
     photo("p3.jpg", "23:00:00"); // hours after the last record: never matched
     openFolder(file);
-    const QStringList unlinked = {"Date Time: 2009:05:12 08:00:19", "Longitude:  D: 0  M: 0. S: 0",
-                                  "Latitude:  D: 0  M: 0. S: 0"};
+    const QStringList unlinked = {"Date Time: 2009:05:12 08:00:19", "Longitude: ", "Latitude: "};
     userSelects(1);
     userSelects(0);
     ASSERT_EQ(labels(), unlinked);
@@ -405,7 +474,7 @@ TEST_F(PhotoPanelTest, SingleManualAndDeleteSingle)
     userSelects(2);
     FrmMain->ButtonSinglePhotoMapping->click();
     EXPECT_EQ(links(), QStringList({"", "a.jpg", "p1.jpg", "", ""}));
-    EXPECT_EQ(labels()[1], "Longitude:  D: 0  M: 0. S: 0");
+    EXPECT_EQ(labels()[1], "Longitude: ");
 
     FrmMain->thumbnails().selectThumbnail(1);
     dmTervin->CDSTervin.moveTo(0);

@@ -539,19 +539,16 @@ TEST(ExifGps, ThePhotographReachesTheDiskBeforeAndAfterItIsReplaced)
         << testing::PrintToString(calls);
 }
 
-TEST(ExifGps, AFileSystemThatCannotExchangeFilesLeavesThePhotograph)
+TEST(ExifGps, AFileSystemThatCannotExchangeFilesStillTakesTheGpsFields)
 {
     // exFAT memory cards and network folders cannot exchange two names in one step.
     TempFolder dir;
     const std::string photo = dir.file("photo.jpg");
     makeJpeg(photo, kCameraFields);
-    const std::string before = readFile(photo);
     FileCallHooks hooks;
     hooks.failNextExchange(EINVAL);
-    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
-                  .find("The file system of its folder cannot exchange two files in one step"),
-              std::string::npos);
-    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+    ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
     EXPECT_EQ(countOf(run("ls -A '" + dir.path() + "'"), ".photo.jpg."), 0u)
         << "a temporary file is left";
 }

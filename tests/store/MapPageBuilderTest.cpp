@@ -13,7 +13,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -278,23 +280,41 @@ TEST(MakeGoogleMap, NothingOutsideItsOwnPhotoFolderIsDeleted)
     }
 }
 
-TEST(MakeGoogleMap, ACopyNeverTakesThePlaceOfWhatTheEmptyingLeft)
+TEST(MakeGoogleMap, EverythingButAFolderLeavesThePhotoFolderUnfollowed)
 {
-    // Whatever stands where a copy goes is neither replaced nor written through: the build
-    // stops with an error naming it.
+    // What the window's emptying leaves where a copy goes, or beside it: it goes, and whatever a
+    // link names stays as it was.
     struct Case {
         const char* what;
-        std::function<void(const std::string& copy, const std::string& elsewhere)> make;
+        const char* name;
+        std::function<void(const std::string& entry, const std::string& elsewhere)> make;
+        bool emptyingFails = false; // the window's emptying leaves even regular files
     };
     const Case cases[] = {
-        {"a link to a file elsewhere",
+        {"a link to no file", "1.jpg",
+         [](const std::string& c, const std::string& e) { fs::create_symlink(e + "/new.jpg", c); }},
+        {"a link to a file elsewhere", "1.jpg",
          [](const std::string& c, const std::string& e) {
              fs::create_symlink(e + "/keep.jpg", c);
          }},
-        {"a link to no file yet",
+        {"a link to a folder elsewhere", "1.jpg",
+         [](const std::string& c, const std::string& e) { fs::create_directory_symlink(e, c); }},
+        {"a named pipe", "1.jpg",
+         [](const std::string& c, const std::string&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
+        {"a socket", "1.jpg",
+         [](const std::string& c, const std::string&) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(c.size(), sizeof address.sun_path);
+             c.copy(address.sun_path, c.size());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+        {"an old copy the emptying could not remove", "1.jpg",
+         [](const std::string& c, const std::string&) { std::ofstream(c) << "old"; }, true},
+        {"a hidden link to no file", ".hidden",
          [](const std::string& c, const std::string& e) { fs::create_symlink(e + "/new.jpg", c); }},
-        {"an old copy",
-         [](const std::string& c, const std::string&) { std::ofstream(c) << "old"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,24 +324,38 @@ TEST(MakeGoogleMap, ACopyNeverTakesThePlaceOfWhatTheEmptyingLeft)
         photos.write("IMG.JPG", "photo");
         MapFixture f(logLine(0, "121.5", "E", "25.03", "N", "1", "1", photos.path(), "IMG.JPG"));
         fs::create_directory(f.photoFolder());
-        const std::string copy = f.photoFolder() + "/1.jpg";
-        c.make(copy, elsewhere.path());
-        const auto before = fs::symlink_status(copy).type();
-        f.window.removalFails = true;
+        fs::create_directory(f.photoFolder() + "/kept");
+        c.make(f.photoFolder() + "/" + c.name, elsewhere.path());
+        f.window.removalFails = c.emptyingFails;
 
-        try {
+        for (int build = 1; build <= 2; ++build) {
             f.dm.MakeGoogleMap();
-            ADD_FAILURE() << "no error";
-        } catch (const FileCreateError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + copy + "\". File exists");
+            EXPECT_EQ(f.photoCopies(), (std::vector<std::string>{"1.jpg", "kept"})) << build;
+            EXPECT_EQ(fs::symlink_status(f.photoFolder() + "/1.jpg").type(),
+                      fs::file_type::regular);
+            EXPECT_EQ(readFile(f.photoFolder() + "/1.jpg"), "photo");
         }
         EXPECT_EQ(readFile(elsewhere.file("keep.jpg")), "someone else's");
         EXPECT_FALSE(fs::exists(elsewhere.file("new.jpg")));
-        EXPECT_EQ(fs::symlink_status(copy).type(), before);
-        if (before == fs::file_type::regular) {
-            EXPECT_EQ(readFile(copy), "old");
-        }
     }
+}
+
+TEST(MakeGoogleMap, AFolderWhereACopyGoesStaysAndIsReported)
+{
+    TempFolder photos;
+    photos.write("IMG.JPG", "photo");
+    MapFixture f(logLine(0, "121.5", "E", "25.03", "N", "1", "1", photos.path(), "IMG.JPG"));
+    const std::string copy = f.photoFolder() + "/1.jpg";
+    fs::create_directories(copy);
+    std::ofstream(copy + "/inside.jpg") << "inside";
+    try {
+        f.dm.MakeGoogleMap();
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file \"" + copy + "\". A folder of that name stands in its place");
+    }
+    EXPECT_EQ(readFile(copy + "/inside.jpg"), "inside");
 }
 
 TEST(MakeGoogleMap, RelativePhotographFoldersFromTheCurrentFolder)

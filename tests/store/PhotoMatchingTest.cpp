@@ -275,9 +275,62 @@ TEST_F(PhotoMatching, ACaptureDateOutsideTheCalendarNamesThePhotograph)
         try {
             match();
             ADD_FAILURE() << what << ": no error";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), file + ": Invalid argument to date encode") << what;
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      file + ": '2008:13:40 10:00:00' is not a valid date and time")
+                << what;
         }
+    }
+}
+
+TEST_F(PhotoMatching, ALongNameIsLinkedWholeOrNotAtAll)
+{
+    load({{"07:40:00", "24.1"}, {"07:42:00", "24.2"}});
+    // pic.jpg's full name is 255 characters long, pic.jpg.jpg's 259: the one must never be
+    // taken for the other.
+    const std::string folder = dir.file(std::string(247 - dir.path().size() - 1, 'f'));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string pic = folder + "/pic.jpg", picJpg = folder + "/pic.jpg.jpg";
+    ASSERT_EQ(pic.size(), 255u);
+    makeJpeg(pic, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 07:40:00"});
+    makeJpeg(picJpg, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 07:42:00"});
+    dm.AddPicturePath(pic, at("07:40:00"));
+    dm.AddPicturePath(picJpg, at("07:42:00"));
+    EXPECT_NEAR(writtenLatitude(pic), 24.1, 1e-8);
+    EXPECT_NEAR(writtenLatitude(picJpg), 24.2, 1e-8);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(dm.CDSTervin.at(i).path(), folder);
+        EXPECT_EQ(dm.CDSTervin.at(i).fileName(), i == 0 ? "pic.jpg" : "pic.jpg.jpg");
+    }
+
+    // A folder longer than a record holds: an error naming the photograph, nothing written or
+    // linked, whichever way it would have been linked.
+    const std::string deep = dir.file(std::string(200, 'd'));
+    const std::string deeper = deep + "/" + std::string(100, 'e');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(deeper.c_str(), 0755), 0);
+    const std::string far = deeper + "/p.jpg";
+    makeJpeg(far, {"Exif.Photo.DateTimeOriginal Ascii 2009:05:12 07:41:00"});
+    const std::string before = readFile(far);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"at its very second", [&] { dm.AddPicturePath(far, at("07:42:00")); }},
+        {"at the nearest record", [&] { dm.AddPicturePath(far, at("07:41:00")); }},
+        {"by hand", [&] { dm.AddPicturePathManually(far); }},
+    };
+    for (const auto& [way, link] : ways) {
+        SCOPED_TRACE(way);
+        try {
+            link();
+            ADD_FAILURE() << "linked";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot link the photograph \"" + far +
+                          "\". Its folder's name is longer than the 256 characters a record holds");
+        }
+        EXPECT_TRUE(readFile(far) == before);
+        EXPECT_EQ(dm.CDSTervin.recordCount(), 2);
+        EXPECT_EQ(dm.CDSTervin.at(0).fileName(), "pic.jpg");
+        EXPECT_EQ(dm.CDSTervin.at(1).fileName(), "pic.jpg.jpg");
     }
 }
 
