@@ -156,12 +156,13 @@ void reportKmzPhotosLeftOut(const std::string& archive,
     // A box stays on the screen with the first names; the count says how many there are.
     constexpr size_t kNamesShown = 10;
     const qsizetype count = static_cast<qsizetype>(photos.size());
-    QString text = "The KMZ archive was written to:\n" + displayText(archive) + "\n\n" +
-                   (count == 1 ? QString("1 photograph could not be read and is not in it:")
-                               : QString::number(count) +
-                                     " photographs could not be read and are not in it:");
+    QString text =
+        "The KMZ archive was written to:\n" + displayText(archive) + "\n\n" +
+        (count == 1 ? QString("1 photograph could not be read and is not in it:")
+                    : QString::number(count) + " photographs could not be read and are not in it:");
     for (size_t i = 0; i < photos.size() && i < kNamesShown; ++i)
-        text += "\n" + displayText(photos[i].path) + ": " + QString::fromStdString(photos[i].reason);
+        text +=
+            "\n" + displayText(photos[i].path) + ": " + QString::fromStdString(photos[i].reason);
     if (photos.size() > kNamesShown)
         text += "\n... and " + QString::number(photos.size() - kNamesShown) + " more.";
     Prompter::instance().message(FrmMain, QMessageBox::Warning, kKmzTitle, text, QMessageBox::Ok,

@@ -1,5 +1,6 @@
 // The main window driven as a user would: its design, opening a log, the tree, POI, the filter,
 // the summary, the translation file and the Enter key.
+#include "ExportCommands.h"
 #include "FaultInjection.h"
 #include "FormGolf.h"
 #include "JourneyTreeModel.h"
@@ -469,6 +470,19 @@ TEST_F(MainWindowTest, KmzArchiveWithoutAPhotographThatCannotBeReadSaysSo)
                   "/trip.kmz\n\n1 photograph could not be read and is not in it:\n" + photos +
                   "/locked.jpg: Permission denied");
     EXPECT_EQ(opened, QStringList({m_dir.path() + "/trip.kmz"})) << "and it is opened all the same";
+
+    // Many: the count, and the first names whole.
+    std::vector<TdmTervin::PhotoLeftOut> many;
+    for (int i = 1; i <= 12; ++i)
+        many.push_back({"/p/" + std::to_string(i) + ".jpg", "Input/output error"});
+    prompter_->questions.clear();
+    reportKmzPhotosLeftOut("/a.kmz", many);
+    ASSERT_EQ(prompter_->questions.size(), 1u);
+    const QStringList lines = prompter_->questions[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[3], "12 photographs could not be read and are not in it:");
+    EXPECT_EQ(lines[13], "/p/10.jpg: Input/output error");
+    EXPECT_EQ(lines[14], "... and 2 more.");
 }
 
 TEST_F(MainWindowTest, EnterDownloadsUnlessAButtonHasTheFocus)

@@ -114,8 +114,8 @@ TEST_F(GpsDlTest, MemoryUseFollowsRecordsAndCapacity)
         const char* capacity; // nullptr: no capacity file
         int32_t percent;
     };
-    const Case cases[] = {{3, "4", 75}, {5, "4", 100}, {1, "3", 33}, {1000, nullptr, 1},
-                          {1000, "nonsense", 1}};
+    const Case cases[] = {
+        {3, "4", 75}, {5, "4", 100}, {1, "3", 33}, {1000, nullptr, 1}, {1000, "nonsense", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
         std::string memory;

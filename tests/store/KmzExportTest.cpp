@@ -209,8 +209,8 @@ TEST(KmzExport, APhotographLeftOutOfTheArchiveIsNotLinkedAndIsNamed)
         calls.push_back("open " + archive);
     };
     f.dm.JvThread2Finish();
-    EXPECT_EQ(calls, (std::vector<std::string>{"report " + f.archive() + " 2",
-                                               "open " + f.archive()}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"report " + f.archive() + " 2", "open " + f.archive()}));
 
     // A run whose photographs are all read tells nothing.
     ::chmod(f.dir.file("locked.jpg").c_str(), 0644);
