@@ -13,6 +13,7 @@ TdmTervin* createDataModule()
 {
     dmTervin = new TdmTervin(QApplication::applicationName().toStdString());
     dmTervin->openWithAssociatedProgram = openKmzArchive;
+    dmTervin->reportKmzPhotosLeftOut = reportKmzPhotosLeftOut;
     dmTervin->JvThread2.onError = [](const std::string& message) {
         showError(QString::fromStdString(message), "Application Error");
     };

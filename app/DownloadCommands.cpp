@@ -48,16 +48,24 @@ void TFrmMain::ButtonDownloadClick()
     // However the dialog is closed, the download goes on.
     Prompter::instance().exec(FrmParameters);
 
-    TdmTervin& dm = *dmTervin;
-    dm.CSVDSTervin.Close();
-    dm.CDSTervin.close();
-    m_treeNodes.clear();
-
     const int32_t port = downloadPort();
     const double offset = FrmParameters->timeOffset();
     const int32_t unit = FrmParameters->unit();
     const std::vector<unsigned char> folder = lengthPrefixed(m_appPath);
     const int32_t result = Download(port, unit, offset, folder.data());
+    if (result == GPS_DL_NO_RECORDS) {
+        // The library left the last log alone; so does the window, which may show it.
+        slblUsage->setText("0%");
+        const MessageTexts& texts = messageTexts();
+        Prompter::instance().message(this, QMessageBox::Information, texts.MessageForOperation,
+                                     texts.MessageForNoRecords, QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+
+    TdmTervin& dm = *dmTervin;
+    dm.CSVDSTervin.Close();
+    dm.CDSTervin.close();
+    m_treeNodes.clear();
     if (result < 0) {
         slblUsage->setText("0");
     } else {
@@ -80,8 +88,20 @@ void TFrmMain::ButtonDeleteLogClick()
     const auto answer = Prompter::instance().message(
         this, QMessageBox::Question, "Deletion confirmation", messageTexts().MessageForLogDeletion,
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-    if (answer == QMessageBox::Ok)
-        Purge(downloadPort());
+    if (answer != QMessageBox::Ok)
+        return;
+    const int32_t usage = Purge(downloadPort());
+    const MessageTexts& texts = messageTexts();
+    if (usage < 0) {
+        slblUsage->setText("0");
+        Prompter::instance().message(this, QMessageBox::Warning, texts.MessageForOperation,
+                                     texts.MessageForLogNotDeleted, QMessageBox::Ok,
+                                     QMessageBox::Ok);
+        return;
+    }
+    slblUsage->setText(QString::number(usage) + "%");
+    Prompter::instance().message(this, QMessageBox::Information, texts.MessageForOperation,
+                                 texts.MessageForLogDeleted, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TFrmMain::CheckBoxEnableManualDownloadClick()

@@ -4,6 +4,7 @@
 #include "AssociatedProgram.h"
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
+#include "DisplayText.h"
 #include "IntegerText.h"
 #include "ProgressDialog.h"
 #include "Prompter.h"
@@ -147,6 +148,25 @@ void openKmzArchive(const std::string& archive)
                                  "The KMZ archive was written to:\n" + name +
                                      "\n\nNo program was found to open it.",
                                  QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void reportKmzPhotosLeftOut(const std::string& archive,
+                            const std::vector<TdmTervin::PhotoLeftOut>& photos)
+{
+    // A box stays on the screen with the first names; the count says how many there are.
+    constexpr size_t kNamesShown = 10;
+    const qsizetype count = static_cast<qsizetype>(photos.size());
+    QString text =
+        "The KMZ archive was written to:\n" + displayText(archive) + "\n\n" +
+        (count == 1 ? QString("1 photograph could not be read and is not in it:")
+                    : QString::number(count) + " photographs could not be read and are not in it:");
+    for (size_t i = 0; i < photos.size() && i < kNamesShown; ++i)
+        text +=
+            "\n" + displayText(photos[i].path) + ": " + QString::fromStdString(photos[i].reason);
+    if (photos.size() > kNamesShown)
+        text += "\n... and " + QString::number(photos.size() - kNamesShown) + " more.";
+    Prompter::instance().message(FrmMain, QMessageBox::Warning, kKmzTitle, text, QMessageBox::Ok,
+                                 QMessageBox::Ok);
 }
 
 } // namespace corvanta

@@ -16,7 +16,10 @@ MessageTexts MessageTexts::defaults()
             "General",
             "Working",
             "Traveling",
-            "Sport"};
+            "Sport",
+            "The logger holds no records.",
+            "The log data has been deleted.",
+            "The log data could not be deleted."};
 }
 
 void MessageTexts::read(const IniFile& file)
@@ -33,6 +36,9 @@ void MessageTexts::read(const IniFile& file)
     ModeWorking = get("ModeWorking", d.ModeWorking);
     ModeTraveling = get("ModeTraveling", d.ModeTraveling);
     ModeSport = get("ModeSport", d.ModeSport);
+    MessageForNoRecords = get("MessageForNoRecords", d.MessageForNoRecords);
+    MessageForLogDeleted = get("MessageForLogDeleted", d.MessageForLogDeleted);
+    MessageForLogNotDeleted = get("MessageForLogNotDeleted", d.MessageForLogNotDeleted);
 }
 
 std::array<QString, 4> MessageTexts::modeNames() const

@@ -19,6 +19,10 @@ struct MessageTexts {
     QString ModeWorking;
     QString ModeTraveling;
     QString ModeSport;
+    // The answers of the logger: after a download from an empty logger, and after an erase.
+    QString MessageForNoRecords;
+    QString MessageForLogDeleted;
+    QString MessageForLogNotDeleted;
 
     // The texts that apply when the file lacks a key, and when there is no file at all: the
     // journey tree needs four distinct, non-empty mode names.

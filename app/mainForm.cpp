@@ -332,6 +332,8 @@ void TFrmMain::ButtonPOIClick()
     dmTervin->LogFiltering();
     dmTervin->RangeFilterActive = false;
     setFilteringImage(0);
+    // The figures of the view left behind would read as this view's.
+    ShowParameters();
 }
 
 void TFrmMain::ButtonOpenFileClick()

@@ -25,39 +25,51 @@ QString fromWindows1252(std::string_view bytes)
 
 } // namespace
 
+size_t utf8SequenceAt(std::string_view bytes, size_t pos, char32_t& code)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + pos;
+    const size_t left = bytes.size() - pos;
+    const uint8_t b = *p;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    size_t more = 0;
+    char32_t lowest = 0;
+    if ((b & 0xE0) == 0xC0) {
+        more = 1, lowest = 0x80, code = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        more = 2, lowest = 0x800, code = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        more = 3, lowest = 0x10000, code = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (left <= more)
+        return 0;
+    for (size_t i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and numbers past Unicode are not UTF-8.
+    if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return more + 1;
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const uint8_t b = *p;
-        if (b < 0x80) {
-            ++p;
+    char32_t code;
+    for (size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<uint8_t>(bytes[pos]) < 0x80) {
+            ++pos;
             continue;
         }
-        int more = 0;
-        uint32_t lowest = 0;
-        uint32_t code = 0;
-        if ((b & 0xE0) == 0xC0) {
-            more = 1, lowest = 0x80, code = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            more = 2, lowest = 0x800, code = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            more = 3, lowest = 0x10000, code = b & 0x07;
-        } else {
+        const size_t length = utf8SequenceAt(bytes, pos, code);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and numbers past Unicode are not UTF-8.
-        if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        p += more + 1;
+        pos += length;
     }
     return true;
 }

@@ -8,6 +8,9 @@
 namespace corvanta {
 
 bool isValidUtf8(std::string_view bytes);
+// The length (1 to 4) of the UTF-8 sequence that starts at pos, with its code point in code;
+// 0 when the bytes there are no UTF-8 character (overlong forms and surrogates included).
+size_t utf8SequenceAt(std::string_view bytes, size_t pos, char32_t& code);
 
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252, every byte one character (the five
 // bytes that code page leaves undefined become the control characters of the same number).

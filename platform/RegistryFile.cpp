@@ -1,5 +1,6 @@
 #include "RegistryFile.h"
 
+#include "DisplayText.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "Registry.h"
@@ -70,6 +71,120 @@ int hexDigit(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// Bytes written as "hex:" lays them out: two hexadecimal digits each, separated by ",".
+bool readHexBytes(const std::string& text, std::vector<uint8_t>& data)
+{
+    for (size_t i = 0; i < text.size();) {
+        if (i + 2 > text.size() || hexDigit(text[i]) < 0 || hexDigit(text[i + 1]) < 0)
+            return false;
+        data.push_back(static_cast<uint8_t>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1])));
+        i += 2;
+        if (i < text.size()) {
+            if (text[i] != ',' || i + 1 == text.size())
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+void writeHexBytes(std::ostream& out, const std::vector<uint8_t>& data)
+{
+    for (size_t i = 0; i < data.size(); ++i) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02x", data[i]);
+        out << (i ? "," : "") << buf;
+    }
+}
+
+// A line break ends the quoted form's line, and the other control characters would not survive
+// an editor; such a text is kept in the layout's hexadecimal string form instead.
+bool needsHexForm(const std::string& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            return true;
+    return false;
+}
+
+// The hexadecimal string form holds UTF-16LE with its terminating NUL. A byte that is not part
+// of a UTF-8 character (a name in another code page) becomes the unpaired surrogate U+DC80 to
+// U+DCFF of its value, so that every text comes back byte for byte.
+std::vector<uint8_t> utf16FromText(const std::string& text)
+{
+    std::vector<uint8_t> data;
+    auto unit = [&data](char32_t u) {
+        data.push_back(static_cast<uint8_t>(u & 0xFF));
+        data.push_back(static_cast<uint8_t>(u >> 8));
+    };
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t code;
+        const size_t length = utf8SequenceAt(text, pos, code);
+        if (length == 0) {
+            unit(0xDC00 | static_cast<unsigned char>(text[pos]));
+            ++pos;
+            continue;
+        }
+        if (code >= 0x10000) {
+            unit(0xD800 | ((code - 0x10000) >> 10));
+            unit(0xDC00 | ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+        pos += length;
+    }
+    unit(0);
+    return data;
+}
+
+void appendUtf8(std::string& text, char32_t code)
+{
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | code >> 18);
+        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The text of a hexadecimal string; false when it is not whole UTF-16 as utf16FromText makes
+// it. The terminating NUL may be missing.
+bool textFromUtf16(const std::vector<uint8_t>& data, std::string& text)
+{
+    if (data.size() % 2 != 0)
+        return false;
+    std::vector<char32_t> units;
+    for (size_t i = 0; i < data.size(); i += 2)
+        units.push_back(static_cast<char32_t>(data[i] | data[i + 1] << 8));
+    if (!units.empty() && units.back() == 0)
+        units.pop_back();
+    text.clear();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                return false;
+            appendUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00));
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            text += static_cast<char>(u & 0xFF);
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        } else {
+            appendUtf8(text, u);
+        }
+    }
+    return true;
 }
 
 [[noreturn]] void cannotRead(const std::string& fileName, const std::string& why)
@@ -217,20 +332,15 @@ RegistryFile RegistryFile::load(const std::string& fileName)
             }
         } else if (rest.rfind("hex:", 0) == 0) {
             v.type = RegistryValue::Type::Binary;
-            std::string bytes = rest.substr(4);
-            size_t i = 0;
-            while (i < bytes.size()) {
-                if (i + 2 > bytes.size() || hexDigit(bytes[i]) < 0 || hexDigit(bytes[i + 1]) < 0)
-                    damaged(fileName, number, "a binary value holds a bad byte");
-                v.data.push_back(
-                    static_cast<uint8_t>(hexDigit(bytes[i]) * 16 + hexDigit(bytes[i + 1])));
-                i += 2;
-                if (i < bytes.size()) {
-                    if (bytes[i] != ',' || i + 1 == bytes.size())
-                        damaged(fileName, number, "binary bytes are separated by \",\"");
-                    ++i;
-                }
-            }
+            if (!readHexBytes(rest.substr(4), v.data))
+                damaged(fileName, number, "a binary value holds a bad byte");
+        } else if (rest.rfind("hex(1):", 0) == 0) {
+            v.type = RegistryValue::Type::String;
+            std::vector<uint8_t> data;
+            if (!readHexBytes(rest.substr(7), data))
+                damaged(fileName, number, "a text value holds a bad byte");
+            if (!textFromUtf16(data, v.text))
+                damaged(fileName, number, "a text value is not UTF-16");
         } else {
             damaged(fileName, number, "a value has an unknown type");
         }
@@ -252,7 +362,12 @@ void RegistryFile::save(const std::string& fileName) const
             out << quote(v.name) << '=';
             switch (v.type) {
             case RegistryValue::Type::String:
-                out << quote(v.text);
+                if (needsHexForm(v.text)) {
+                    out << "hex(1):";
+                    writeHexBytes(out, utf16FromText(v.text));
+                } else {
+                    out << quote(v.text);
+                }
                 break;
             case RegistryValue::Type::Dword: {
                 char buf[16];
@@ -260,15 +375,10 @@ void RegistryFile::save(const std::string& fileName) const
                 out << buf;
                 break;
             }
-            case RegistryValue::Type::Binary: {
+            case RegistryValue::Type::Binary:
                 out << "hex:";
-                for (size_t i = 0; i < v.data.size(); ++i) {
-                    char buf[4];
-                    std::snprintf(buf, sizeof buf, "%02x", v.data[i]);
-                    out << (i ? "," : "") << buf;
-                }
+                writeHexBytes(out, v.data);
                 break;
-            }
             }
             out << "\r\n";
         }

@@ -69,6 +69,15 @@ public:
     std::function<void(const std::string&)> openWithAssociatedProgram;
     // The archive the last KMZ run wrote, empty when it failed.
     std::string LastKmzArchive;
+    // Photographs of that run that exist but could not be copied into the archive, each once,
+    // with the reason; their placemarks show no photograph.
+    struct PhotoLeftOut {
+        std::string path, reason;
+    };
+    std::vector<PhotoLeftOut> KmzPhotosLeftOut;
+    // Tells the user of them once the archive is written, before it is opened.
+    std::function<void(const std::string& archive, const std::vector<PhotoLeftOut>&)>
+        reportKmzPhotosLeftOut;
 
     // The map page "gmap.html" of the view in the work folder, its photo copies in "TempPhoto"
     // and the chart points, in one pass; mapTarget is the window it works on. Needs an open view

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace corvanta {
 namespace {
@@ -60,13 +61,18 @@ void TdmTervin::JvThread2Execute()
 void TdmTervin::JvThread2Finish()
 {
     // After a failed run there is nothing new to open; an older archive of that name is not it.
-    if (!LastKmzArchive.empty() && openWithAssociatedProgram)
+    if (LastKmzArchive.empty())
+        return;
+    if (!KmzPhotosLeftOut.empty() && reportKmzPhotosLeftOut)
+        reportKmzPhotosLeftOut(LastKmzArchive, KmzPhotosLeftOut);
+    if (openWithAssociatedProgram)
         openWithAssociatedProgram(LastKmzArchive);
 }
 
 void TdmTervin::ExportToKMZ(const std::string& title)
 {
     LastKmzArchive.clear();
+    KmzPhotosLeftOut.clear();
     // The worker's own copy: a file dialog on the main thread may move the folder meanwhile.
     const std::string folder = CurrentFolder::get();
     const std::string T(cutToChars(title, 255));
@@ -88,6 +94,45 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     const ReplacedFile target(archive);
     std::optional<PrivateFolder> staging;
     std::map<std::string, std::string> staged; // name in the archive -> staged copy
+    int copies = 0;
+    std::set<std::string> leftOut;
+    // Stages the photograph; false when there is none or it is left out of the archive, as it
+    // must then not be linked. A missing photograph is no fault, one that cannot be read is.
+    auto stagePhoto = [&](const std::string& photo, const std::string& name) {
+        auto leaveOut = [&](const std::string& reason) {
+            if (leftOut.insert(photo).second)
+                KmzPhotosLeftOut.push_back({photo, reason});
+            return false;
+        };
+        if (!isBareFileName(name))
+            return false;
+        std::error_code ec;
+        const fs::file_status status = fs::status(photo, ec);
+        if (status.type() == fs::file_type::not_found)
+            return false;
+        if (ec)
+            return leaveOut(ec.message()); // a folder that cannot be searched
+        if (!fs::is_regular_file(status))
+            return false;
+        if (name == documentName)
+            return leaveOut("the archive's document has this name");
+        if (!staging)
+            staging.emplace(target);
+        // Each copy under a name of its own: one that fails part-way spoils no earlier copy of
+        // a photograph of the same name.
+        const std::string copy = staging->file(std::to_string(++copies));
+        if (!fs::copy_file(photo, copy, ec)) {
+            const std::string reason = ec.message();
+            fs::remove(copy, ec);
+            return leaveOut(reason);
+        }
+        auto [it, added] = staged.emplace(name, copy);
+        if (!added) {
+            fs::remove(it->second, ec);
+            it->second = copy;
+        }
+        return true;
+    };
     std::shared_ptr<DeflatedData> deflated;
     {
         ViewWalkGuard guard(CDSTervin);
@@ -124,19 +169,7 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                         kmz.TimeStamp =
                             formatIsoDateTime(addHours(r.gpsDateTime(), -TimeZoneDifferent));
                         kmz.PicName = fileName;
-                        const std::string photo = photoPath(folder, r.path(), fileName);
-                        std::error_code ec;
-                        if (isBareFileName(fileName) && fs::is_regular_file(photo, ec)) {
-                            if (!staging)
-                                staging.emplace(target);
-                            const std::string copy = staging->file(fileName);
-                            fs::copy_file(photo, copy, fs::copy_options::overwrite_existing, ec);
-                            if (!ec)
-                                staged.emplace(fileName, copy);
-                            kmz.withPic = true;
-                        } else {
-                            kmz.withPic = false;
-                        }
+                        kmz.withPic = stagePhoto(photoPath(folder, r.path(), fileName), fileName);
                         kmz.AddPlacemark();
                         journeyOpened = true;
                     } catch (...) {
@@ -156,11 +189,10 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     }
 
     // The document comes first, as viewers open the first document an archive lists; a
-    // photograph of its name would replace it, so that one stays out.
+    // photograph of its name would replace it, so that one was left out.
     std::vector<ZipEntry> entries{{"", documentName, deflated}};
     for (const auto& [name, copy] : staged)
-        if (name != documentName)
-            entries.push_back({copy, name});
+        entries.push_back({copy, name});
     writeZipArchive(target, entries);
     LastKmzArchive = archive;
 }

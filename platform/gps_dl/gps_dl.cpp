@@ -47,12 +47,7 @@ int32_t download(int32_t unit, double timeOffset, const unsigned char* folderTex
         memory = text.str();
     }
 
-    // The log appears whole or not at all: written under a temporary name of its own, created
-    // afresh, so that two downloads into one folder never share it and a link planted there is
-    // never followed; then renamed over the old log, which only a regular file may be. Once the
-    // logger is erased the log is the only copy of the track, so it reaches the disk even when
-    // it is new.
-    corvanta::OutputFile out((folder / gps_dl::kLogFile).string(), true);
+    std::string log;
     int64_t records = 0;
     std::istringstream lines(memory);
     std::string line;
@@ -61,9 +56,20 @@ int32_t download(int32_t unit, double timeOffset, const unsigned char* folderTex
             line.pop_back();
         if (line.empty())
             continue;
-        out.stream() << gps_dl::convertLine(line, unit, timeOffset) << "\r\n";
+        log += gps_dl::convertLine(line, unit, timeOffset);
+        log += "\r\n";
         ++records;
     }
+    if (records == 0)
+        return GPS_DL_NO_RECORDS;
+
+    // The log appears whole or not at all: written under a temporary name of its own, created
+    // afresh, so that two downloads into one folder never share it and a link planted there is
+    // never followed; then renamed over the old log, which only a regular file may be. Once the
+    // logger is erased the log is the only copy of the track, so it reaches the disk even when
+    // it is new.
+    corvanta::OutputFile out((folder / gps_dl::kLogFile).string(), true);
+    out.stream() << log;
     out.commit(); // throws when any write failed; the C boundary turns that into -1
     return gps_dl::memoryUsePercent(records, readCapacity(*logger));
 }
@@ -74,7 +80,7 @@ int32_t purge()
     if (!logger)
         return -1;
     corvanta::writeWholeFile((fs::path(*logger) / gps_dl::kMemoryFile).string(), {});
-    return 0;
+    return gps_dl::memoryUsePercent(0, readCapacity(*logger));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "Registry.h"
 #include "SerialDeviceMap.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,17 +110,70 @@ TEST_F(DownloadTest, SettingsChooseTheDialogsItems)
     }
 }
 
-TEST_F(DownloadTest, DeleteLogAsksFirst)
+TEST_F(DownloadTest, DeleteLogAsksFirstAndConfirmsWithTheMemoryUse)
 {
     connectLogger(kSmallLog);
     start();
+    FrmMain->ButtonDownload->click();
+    settle();
+    ASSERT_EQ(FrmMain->slblUsage->text(), "60%");
     for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        prompter_->questions.clear();
         prompter_->answers.push_back(answer);
         FrmMain->ButtonDeleteLogClick();
         ASSERT_FALSE(prompter_->questions.empty());
-        EXPECT_EQ(prompter_->questions.back().title, "Deletion confirmation");
-        EXPECT_EQ(prompter_->questions.back().text, "Are you sure to delete the log data?");
+        EXPECT_EQ(prompter_->questions[0].title, "Deletion confirmation");
+        EXPECT_EQ(prompter_->questions[0].text, "Are you sure to delete the log data?");
         EXPECT_EQ(QFileInfo(logger() + "/memory.tlg").size() == 0, answer == QMessageBox::Ok);
+        if (answer == QMessageBox::Cancel) {
+            EXPECT_EQ(prompter_->questions.size(), 1u);
+            EXPECT_EQ(FrmMain->slblUsage->text(), "60%");
+            continue;
+        }
+        ASSERT_EQ(prompter_->questions.size(), 2u);
+        EXPECT_EQ(prompter_->questions[1].title, "Data Operation");
+        EXPECT_EQ(prompter_->questions[1].text, "The log data has been deleted.");
+        EXPECT_EQ(FrmMain->slblUsage->text(), "0%") << "what the logger holds now";
+    }
+
+    // Without a logger nothing is erased, and nothing claims it was.
+    qunsetenv("CORVANTA_LOGGER_DIR");
+    prompter_->questions.clear();
+    FrmMain->ButtonDeleteLogClick();
+    ASSERT_EQ(prompter_->questions.size(), 2u);
+    EXPECT_EQ(prompter_->questions[1].text, "The log data could not be deleted.");
+    EXPECT_EQ(FrmMain->slblUsage->text(), "0");
+}
+
+TEST_F(DownloadTest, ALoggerWithoutRecordsKeepsTheLastLogAndSaysSo)
+{
+    connectLogger(kSmallLog);
+    start();
+    FrmParameters->ComboBoxUnit->setCurrentIndex(1);
+    FrmMain->ButtonDownload->click();
+    settle();
+    const QString log = work + "/gps_log.tlg";
+    const auto downloaded = test::entryAt(log.toStdString());
+    ASSERT_EQ(FrmMain->dbgrd1->model()->rowCount(), 2);
+
+    // The logger erased, or a new one: the download brings nothing and destroys nothing.
+    for (const char* memory : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(memory ? "erased" : "new");
+        QFile::remove(logger() + "/memory.tlg");
+        if (memory)
+            writeFile("logger/memory.tlg", memory);
+        prompter_->questions.clear();
+        FrmParameters->ComboBoxUnit->setCurrentIndex(2);
+        FrmMain->ButtonDownload->click();
+        settle();
+        EXPECT_EQ(test::entryAt(log.toStdString()), downloaded);
+        ASSERT_EQ(prompter_->questions.size(), 1u);
+        EXPECT_EQ(prompter_->questions[0].title, "Data Operation");
+        EXPECT_EQ(prompter_->questions[0].text, "The logger holds no records.");
+        EXPECT_EQ(FrmMain->slblUsage->text(), "0%");
+        EXPECT_EQ(FrmMain->dbgrd1->model()->rowCount(), 2) << "the view stays";
+        EXPECT_FALSE(FrmMain->treeNodes().roots().empty());
+        EXPECT_EQ(settings().readInteger("MesureUnit"), 1) << "no download, no new settings";
     }
 }
 

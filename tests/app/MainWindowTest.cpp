@@ -1,5 +1,7 @@
 // The main window driven as a user would: its design, opening a log, the tree, POI, the filter,
 // the summary, the translation file and the Enter key.
+#include "ExportCommands.h"
+#include "FaultInjection.h"
 #include "FormGolf.h"
 #include "JourneyTreeModel.h"
 #include "MainWindowFixture.h"
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTreeView>
+#include <sys/stat.h>
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -409,6 +412,77 @@ TEST_F(MainWindowTest, TranslationFilePresentOrAbsent)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(MainWindowTest, PoiViewShowsItsOwnSummary)
+{
+    const QByteArray withoutLandmarks = QByteArray(kSmallLog).left(
+        static_cast<qsizetype>(std::string(kSmallLog).rfind("2009/05/12 10:00:00")));
+    for (const QByteArray& log : {withoutLandmarks, QByteArray(kSmallLog)}) {
+        SCOPED_TRACE(log.count('\n'));
+        start();
+        openLog(log);
+        FrmMain->treeNodes().select(node({"All", "Working"}));
+        settle();
+        ASSERT_EQ(FrmMain->slblMaxSpeed->text(), "60 KMs/h");
+
+        FrmMain->ButtonPOI->click();
+        settle();
+        EXPECT_EQ(FrmMain->dbgrd1->model()->rowCount(), log == withoutLandmarks ? 0 : 1);
+        // Landmarks are no journey: the view counts no distance, time or speed.
+        const std::pair<QLabel*, const char*> shown[] = {
+            {FrmMain->slblTotalDistance, "0 KMs"}, {FrmMain->slblMaxHeight, "0 Meters"},
+            {FrmMain->slblMinHeight, "0 Meters"},  {FrmMain->slblMaxSpeed, "0 KMs/h"},
+            {FrmMain->slblAvgSpeed, "0 KMs/h"},    {FrmMain->slblTotalTime, "0:0:0"},
+            {FrmMain->slblTotalMoveTime, "0:0:0"},
+        };
+        for (const auto& [label, text] : shown)
+            EXPECT_EQ(label->text(), text) << label->objectName().toStdString();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(MainWindowTest, KmzArchiveWithoutAPhotographThatCannotBeReadSaysSo)
+{
+    start();
+    const QString photos = m_dir.path() + "/photos";
+    writeFile("photos/locked.jpg", "photo");
+    ASSERT_EQ(::chmod((photos + "/locked.jpg").toUtf8().constData(), 0), 0);
+    openLog(("2009/05/12 08:00:00,121.5,E,25.0,N,10,0.00,2,1," + photos +
+             ",locked.jpg,\r\n2009/05/12 08:00:10,121.6,E,25.1,N,12,30.00,2,1,,,\r\n")
+                .toUtf8());
+    TdmTervin::GoogleEarthInstallPaths() = {
+        writeFile("viewer/google-earth-pro", "#!/bin/sh\n").toStdString()};
+    prompter_->questions.clear();
+    prompter_->files.push_back(m_dir.path() + "/trip.kmz");
+    {
+        // The worker starts from this thread and so cannot read past the permissions either.
+        const test::WithoutAccessOverride asAnyUser;
+        FrmMain->ButtonKMZ->click();
+        dmTervin->JvThread2.waitFor();
+    }
+    settle();
+    ASSERT_EQ(prompter_->questions.size(), 1u);
+    EXPECT_EQ(prompter_->questions[0].title, "Convert to KMZ");
+    EXPECT_EQ(prompter_->questions[0].text,
+              "The KMZ archive was written to:\n" + m_dir.path() +
+                  "/trip.kmz\n\n1 photograph could not be read and is not in it:\n" + photos +
+                  "/locked.jpg: Permission denied");
+    EXPECT_EQ(opened, QStringList({m_dir.path() + "/trip.kmz"})) << "and it is opened all the same";
+
+    // Many: the count, and the first names whole.
+    std::vector<TdmTervin::PhotoLeftOut> many;
+    for (int i = 1; i <= 12; ++i)
+        many.push_back({"/p/" + std::to_string(i) + ".jpg", "Input/output error"});
+    prompter_->questions.clear();
+    reportKmzPhotosLeftOut("/a.kmz", many);
+    ASSERT_EQ(prompter_->questions.size(), 1u);
+    const QStringList lines = prompter_->questions[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[3], "12 photographs could not be read and are not in it:");
+    EXPECT_EQ(lines[13], "/p/10.jpg: Input/output error");
+    EXPECT_EQ(lines[14], "... and 2 more.");
 }
 
 TEST_F(MainWindowTest, EnterDownloadsUnlessAButtonHasTheFocus)

@@ -1,5 +1,6 @@
 // The settings file: whatever the parser accepts is saved, and the saved file reads back to the
-// same keys and values and saves to the same bytes.
+// same keys and values and saves to the same bytes. The input is also stored whole as a text
+// value, which must read back byte for byte whatever it holds.
 #include "FuzzScratch.h"
 #include "RegistryFile.h"
 
@@ -28,10 +29,23 @@ bool sameValues(const RegistryFile& a, const RegistryFile& b)
     return true;
 }
 
+void textRoundTrip(const uint8_t* data, size_t size)
+{
+    RegistryFile file;
+    RegistryValue value;
+    value.name = "Text";
+    value.text.assign(reinterpret_cast<const char*>(data), size);
+    file.ensureKey("Software\\Corvanta").values.push_back(value);
+    const std::string saved = scratchFile("text.reg");
+    file.save(saved);
+    check(sameValues(file, RegistryFile::load(saved)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    textRoundTrip(data, size);
     const std::string input = writeScratch("input.reg", data, size);
     RegistryFile read;
     try {

@@ -114,8 +114,8 @@ TEST_F(GpsDlTest, MemoryUseFollowsRecordsAndCapacity)
         const char* capacity; // nullptr: no capacity file
         int32_t percent;
     };
-    const Case cases[] = {{0, "4", 0},  {3, "4", 75},       {5, "4", 100},
-                          {1, "3", 33}, {1000, nullptr, 1}, {1000, "nonsense", 1}};
+    const Case cases[] = {
+        {3, "4", 75}, {5, "4", 100}, {1, "3", 33}, {1000, nullptr, 1}, {1000, "nonsense", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
         std::string memory;
@@ -149,22 +149,54 @@ TEST_F(GpsDlTest, NoLoggerOrNoFolderDownloadsNothing)
 
 TEST_F(GpsDlTest, FolderIsReadByItsLengthByte)
 {
-    writeAll(m_logger + "/memory.tlg", "");
+    writeAll(m_logger + "/memory.tlg", "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
     std::vector<unsigned char> folder = shortString(m_work + "/more");
     folder[0] = static_cast<unsigned char>(m_work.size());
     EXPECT_EQ(Download(0, 0, 0.0, folder.data()), 0);
     EXPECT_TRUE(std::filesystem::exists(m_work + "/gps_log.tlg"));
 }
 
-TEST_F(GpsDlTest, PurgeErasesTheMemory)
+TEST_F(GpsDlTest, PurgeErasesTheMemoryAndAnswersWithTheMemoryUse)
 {
-    writeAll(m_logger + "/memory.tlg", "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
-    EXPECT_EQ(Purge(0), 0);
-    EXPECT_EQ(download(), 0);
-    EXPECT_EQ(log(), "");
+    const std::string record = "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n";
+    writeAll(m_logger + "/memory.tlg", record + record + record);
+    writeAll(m_logger + "/capacity", "4");
+    EXPECT_EQ(download(), 75);
+    EXPECT_EQ(Purge(0), 0) << "nothing is held any more";
+    EXPECT_EQ(readAll(m_logger + "/memory.tlg"), "");
 
     unsetenv("CORVANTA_LOGGER_DIR");
     EXPECT_EQ(Purge(0), -1);
+}
+
+TEST_F(GpsDlTest, ALoggerWithoutRecordsLeavesTheLastLogAlone)
+{
+    const std::string target = m_work + "/gps_log.tlg";
+    struct Case {
+        const char* what;
+        const char* memory; // nullptr: no memory file at all
+        bool oldLog;
+    };
+    const Case cases[] = {
+        {"an erased logger", "", true},
+        {"a logger of blank lines", "\r\n\n\r\n", true},
+        {"a new logger", nullptr, true},
+        {"a first download from an empty logger", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_logger + "/memory.tlg");
+        if (c.memory)
+            writeAll(m_logger + "/memory.tlg", c.memory);
+        if (c.oldLog)
+            writeAll(target, "2009/05/12 08:00:00,1,E,2,N,0,0.00,1,1,,,\r\n");
+        const auto before = corvanta::test::entryAt(target);
+        EXPECT_EQ(download(), GPS_DL_NO_RECORDS);
+        EXPECT_EQ(corvanta::test::entryAt(target), before) << "the last log stays as it was";
+        EXPECT_EQ(entriesOf(m_work),
+                  c.oldLog ? std::vector<std::string>{"gps_log.tlg"} : std::vector<std::string>{});
+        std::filesystem::remove(target);
+    }
 }
 
 TEST_F(GpsDlTest, TwoDownloadsIntoOneFolderEachLeaveAWholeLog)

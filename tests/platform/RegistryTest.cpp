@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "CurrentFolder.h"
+#include "RegistryFile.h"
 
 #include "FaultInjection.h"
 #include "TestFiles.h"
@@ -276,4 +277,104 @@ TEST_F(RegistryTest, TwoCopiesWritingAtOnceKeepEachOthersValues)
             missing += reg.valueExists(prefix + std::to_string(i)) ? 0 : 1;
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(reg.valueNames().size(), 2u * kWrites);
+}
+
+TEST_F(RegistryTest, EveryTextReadsBackAsWritten)
+{
+    Registry reg(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(reg.openKey("\\Software\\Corvanta", true));
+    reg.writeInteger("RecordInterval", 1);
+    // A path chosen in a file dialog may hold a line break: the value takes the layout's
+    // hexadecimal string form (UTF-16LE with its NUL) and the rest of the file stays readable.
+    reg.writeString("GoogleEarthPath", "/a\nb");
+    EXPECT_NE(fileText(RegistryRoot::LocalMachine)
+                  .find("\r\n\"GoogleEarthPath\"=hex(1):2f,00,61,00,0a,00,62,00,00,00\r\n"),
+              std::string::npos)
+        << fileText(RegistryRoot::LocalMachine);
+
+    reg.writeString("Characters", "caf\xC3\xA9\r\n\xF0\x9F\x98\x80 \xE2\x82\xAC");
+    reg.writeString("Tab", "a\tb");
+    Registry again(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(again.openKey("Software\\Corvanta", false));
+    EXPECT_EQ(again.readString("GoogleEarthPath"), "/a\nb");
+    EXPECT_EQ(again.readInteger("RecordInterval"), 1);
+    EXPECT_EQ(again.readString("Characters"), "caf\xC3\xA9\r\n\xF0\x9F\x98\x80 \xE2\x82\xAC");
+    EXPECT_EQ(again.readString("Tab"), "a\tb");
+    EXPECT_NE(fileText(RegistryRoot::LocalMachine).find("\"Tab\"=\"a\tb\"\r\n"), std::string::npos)
+        << "a text a line can carry stays quoted";
+
+    // Every byte alone, and beside a line break, which puts it in the hexadecimal form; bytes
+    // that are no UTF-8 character (a name in another code page) included.
+    RegistryFile file;
+    RegistryKeyData& key = file.ensureKey("K");
+    auto add = [&key](const std::string& name, const std::string& text) {
+        RegistryValue v;
+        v.name = name;
+        v.text = text;
+        key.values.push_back(v);
+    };
+    for (int b = 1; b <= 0xFF; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        add("alone" + std::to_string(b), byte);
+        add("broken" + std::to_string(b), "a" + byte + "\n" + byte + "z");
+    }
+    add("mixed", "\xC3\n\xA9\xED\xB2\x80\xF0\x9F\x98");
+    add("empty", "");
+    const std::string saved = m_dir.filePath("every.reg").toStdString();
+    file.save(saved);
+    const RegistryFile read = RegistryFile::load(saved);
+    ASSERT_EQ(read.keys.size(), 1u);
+    ASSERT_EQ(read.keys[0].values.size(), key.values.size());
+    for (size_t i = 0; i < key.values.size(); ++i) {
+        EXPECT_EQ(read.keys[0].values[i].type, RegistryValue::Type::String);
+        EXPECT_EQ(read.keys[0].values[i].text, key.values[i].text) << key.values[i].name;
+    }
+}
+
+TEST_F(RegistryTest, TextsInTheHexadecimalFormAreReadAndCheckedLikeAnyValue)
+{
+    const std::string head = "Windows Registry Editor Version 5.00\r\n\r\n[\\K]\r\n";
+    {
+        std::ofstream out(Registry(RegistryRoot::LocalMachine).filePath(), std::ios::binary);
+        out << head << "\"A\"=hex(1):61,00,0D,00,0A,00,62,00,00,00\r\n"
+            << "\"B\"=hex(1):3d,d8,00,de\r\n" // without its NUL
+            << "\"C\"=hex(1):\r\n"
+            << "\"D\"=\"old \\\"quoted\\\" \\\\ text\"\r\n";
+    }
+    Registry reg(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(reg.openKey("K", false));
+    EXPECT_EQ(reg.readString("A"), "a\r\nb");
+    EXPECT_EQ(reg.readString("B"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(reg.readString("C"), "");
+    EXPECT_EQ(reg.readString("D"), "old \"quoted\" \\ text");
+    EXPECT_THROW(reg.readBinary("A"), RegistryError) << "a text is no binary value";
+
+    struct Case {
+        const char* value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"hex(1):61", "a text value is not UTF-16"},
+        {"hex(1):3d,d8,00,00", "a text value is not UTF-16"}, // a lone high surrogate
+        {"hex(1):00,dc,00,00", "a text value is not UTF-16"}, // no byte of a foreign name
+        {"hex(1):6g,00", "a text value holds a bad byte"},
+        {"hex(1):61,00,", "a text value holds a bad byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string damaged = head + "\"A\"=" + c.value + "\r\n";
+        {
+            std::ofstream out(Registry(RegistryRoot::LocalMachine).filePath(), std::ios::binary);
+            out << damaged;
+        }
+        try {
+            Registry(RegistryRoot::LocalMachine).keyExists("K");
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find("is damaged at line 4: " + std::string(c.why)),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(fileText(RegistryRoot::LocalMachine), damaged);
+    }
 }

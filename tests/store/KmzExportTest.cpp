@@ -1,6 +1,8 @@
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
+#include "FaultInjection.h"
 #include "StoreTestUtil.h"
+#include "class_KMZ.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -174,6 +176,70 @@ TEST(KmzExport, TheDocumentIsTheFirstEntryAndNoPhotographReplacesIt)
     const std::string doc = f.document();
     EXPECT_EQ(doc.rfind("<?xml", 0), 0u) << doc;
     EXPECT_EQ(doc.find("photo "), std::string::npos) << doc;
+}
+
+TEST(KmzExport, APhotographLeftOutOfTheArchiveIsNotLinkedAndIsNamed)
+{
+    KmzFixture f(5, {{1, "good.jpg"}, {2, "locked.jpg"}, {3, "locked.jpg"}, {4, "Corvanta.kml"}});
+    f.dir.write("good.jpg", "photo good");
+    f.dir.write("locked.jpg", "photo locked");
+    f.dir.write("Corvanta.kml", "photo named like the document");
+    ASSERT_EQ(::chmod(f.dir.file("locked.jpg").c_str(), 0), 0);
+    {
+        const test::WithoutAccessOverride asAnyUser;
+        f.dm.ExportToKMZ("Corvanta");
+    }
+    ASSERT_EQ(f.dm.LastKmzArchive, f.archive());
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "'"), "Corvanta.kml\ngood.jpg\n");
+    const std::string doc = f.document();
+    EXPECT_EQ(countOf(doc, "<img src="), 1u) << doc;
+    EXPECT_NE(doc.find("<img src='good.jpg'"), std::string::npos) << doc;
+    EXPECT_EQ(countOf(doc, std::string(TKMZ::kCameraIcon)), 1u) << doc;
+    ASSERT_EQ(f.dm.KmzPhotosLeftOut.size(), 2u) << "each photograph once";
+    EXPECT_EQ(f.dm.KmzPhotosLeftOut[0].path, f.dir.file("locked.jpg"));
+    EXPECT_EQ(f.dm.KmzPhotosLeftOut[0].reason, "Permission denied");
+    EXPECT_EQ(f.dm.KmzPhotosLeftOut[1].path, f.dir.file("Corvanta.kml"));
+
+    // The finish handler tells of them before it opens the archive.
+    std::vector<std::string> calls;
+    f.dm.reportKmzPhotosLeftOut = [&](const std::string& archive, const auto& photos) {
+        calls.push_back("report " + archive + " " + std::to_string(photos.size()));
+    };
+    f.dm.openWithAssociatedProgram = [&](const std::string& archive) {
+        calls.push_back("open " + archive);
+    };
+    f.dm.JvThread2Finish();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"report " + f.archive() + " 2", "open " + f.archive()}));
+
+    // A run whose photographs are all read tells nothing.
+    ::chmod(f.dir.file("locked.jpg").c_str(), 0644);
+    std::filesystem::remove(f.dir.file("Corvanta.kml"));
+    f.dm.ExportToKMZ("Corvanta");
+    EXPECT_TRUE(f.dm.KmzPhotosLeftOut.empty());
+    EXPECT_EQ(countOf(f.document(), "<img src="), 3u);
+    calls.clear();
+    f.dm.JvThread2Finish();
+    EXPECT_EQ(calls, std::vector<std::string>{"open " + f.archive()});
+
+    // A photograph in a folder that may not be searched is as unreadable.
+    KmzFixture g(2, {{1, "a.jpg"}}, "locked");
+    std::filesystem::create_directory(g.dir.file("locked"));
+    g.dir.write("locked/a.jpg", "photo a");
+    ASSERT_EQ(::chmod(g.dir.file("locked").c_str(), 0600), 0);
+    const std::string folder = CurrentFolder::get();
+    CurrentFolder::set(g.dir.path());
+    {
+        const test::WithoutAccessOverride asAnyUser;
+        g.dm.ExportToKMZ("Corvanta");
+    }
+    CurrentFolder::set(folder);
+    ::chmod(g.dir.file("locked").c_str(), 0700);
+    EXPECT_EQ(run("zipinfo -1 '" + g.archive() + "'"), "Corvanta.kml\n");
+    EXPECT_EQ(countOf(g.document(), "<img src="), 0u);
+    ASSERT_EQ(g.dm.KmzPhotosLeftOut.size(), 1u);
+    EXPECT_EQ(g.dm.KmzPhotosLeftOut[0].path, g.dir.file("locked/a.jpg"));
+    EXPECT_EQ(g.dm.KmzPhotosLeftOut[0].reason, "Permission denied");
 }
 
 TEST(KmzExport, ArchiveTargetsFollowTheRulesOfTheFileExports)
