@@ -24,7 +24,7 @@ using OpenOutcome = std::function<void(bool opened)>;
 // Hands fileName to the desktop's opener (xdg-open, found on PATH) without waiting for it, and
 // tells outcome from the event loop whether it opened the file: whether it started and ended
 // with status 0. Outside a desktop session the opener runs the program itself and ends with it,
-// so the answer may come only when that program ends.
+// so the answer may come only when that program ends. Called on the main thread.
 void xdgOpen(const QString& fileName, OpenOutcome outcome);
 
 class AssociatedProgram {
