@@ -93,13 +93,21 @@ ChartStyle altitudeChartStyle()
 void AreaSeries::Clear()
 {
     std::vector<QPointF>().swap(m_points); // the memory of a larger view goes too
+    m_gapEnds.clear();
     if (!updating())
         m_chart.redraw();
 }
 
 void AreaSeries::AddXY(TDateTime x, int32_t y)
 {
+    if (!m_points.empty()) {
+        // Whole milliseconds, as the chart places them: an hour apart is exactly an hour.
+        const double pauseMs = std::round((x - m_points.back().x()) * kMsPerDay);
+        if (m_journey != m_lastPointJourney || pauseMs >= kLongestJoinedPauseMs)
+            m_gapEnds.push_back(m_points.size());
+    }
     m_points.emplace_back(x, y);
+    m_lastPointJourney = m_journey;
     if (!updating())
         m_chart.redraw();
 }
@@ -173,7 +181,7 @@ int TrackChart::drawnPointCount() const
     return static_cast<int>(m_upper->count());
 }
 
-QList<QPointF> TrackChart::reduced(const std::vector<QPointF>& points, const PixelColumns& columns)
+QList<QPointF> TrackChart::reduced(std::span<const QPointF> points, const PixelColumns& columns)
 {
     QList<QPointF> out;
     size_t i = 0;
@@ -194,6 +202,24 @@ QList<QPointF> TrackChart::reduced(const std::vector<QPointF>& points, const Pix
                 out.append(points[kept[k]]);
     }
     return out;
+}
+
+QList<QPointF> TrackChart::drawnLine(const std::vector<QPointF>& points,
+                                     const std::vector<size_t>& gapEnds, double base,
+                                     const PixelColumns& columns)
+{
+    QList<QPointF> line;
+    size_t begin = 0;
+    for (size_t gap = 0; gap <= gapEnds.size(); ++gap) {
+        const size_t end = gap < gapEnds.size() ? gapEnds[gap] : points.size();
+        if (begin > 0) {
+            line.append({points[begin - 1].x(), base});
+            line.append({points[begin].x(), base});
+        }
+        line.append(reduced(std::span(points).subspan(begin, end - begin), columns));
+        begin = end;
+    }
+    return line;
 }
 
 PixelColumns TrackChart::pixelColumns() const
@@ -245,7 +271,7 @@ void TrackChart::redraw()
     const double base = m_fromZero ? 0.0 : m_yAxis->min();
     m_lower->replace(QList<QPointF>{{axisTime(xMin), base}, {axisTime(xMax), base}});
     m_drawnPlot = chart()->plotArea();
-    QList<QPointF> drawn = reduced(points, pixelColumns());
+    QList<QPointF> drawn = drawnLine(points, m_data.gapEnds(), base, pixelColumns());
     for (QPointF& p : drawn)
         p.setX(axisTime(p.x()));
     m_upper->replace(drawn);

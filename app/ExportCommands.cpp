@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <filesystem>
 
 namespace corvanta {
@@ -138,16 +139,28 @@ void TFrmMain::JvProgressDialog2Progress(bool& continueFlag)
                    dmTervin->JvThread2.running();
 }
 
-void openKmzArchive(const std::string& archive)
+namespace {
+
+void reportArchiveNotOpened(const QString& name)
 {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(archive));
-    if (AssociatedProgram::instance().open(name))
-        return;
     // Without this the export would seem to have done nothing.
     Prompter::instance().message(FrmMain, QMessageBox::Warning, kKmzTitle,
                                  "The KMZ archive was written to:\n" + name +
                                      "\n\nNo program was found to open it.",
                                  QMessageBox::Ok, QMessageBox::Ok);
+}
+
+} // namespace
+
+void openKmzArchive(const std::string& archive)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(archive));
+    // The opener may answer only when the program it started has ended, the window gone by then.
+    const QPointer<QWidget> window = FrmMain;
+    AssociatedProgram::instance().open(name, [name, window](bool opened) {
+        if (!opened && window)
+            reportArchiveNotOpened(name);
+    });
 }
 
 void reportKmzPhotosLeftOut(const std::string& archive,

@@ -154,9 +154,13 @@ void TFrmGolf::connectTransfer() {
     // A stopped transfer must not look like a finished one.
     connect(t, &GolfTransfer::stoppedUnanswered, this, [this] {
         setStatus(QStringLiteral("Device did not answer."));
-        sprgrsbr1->setValue(0);
-        slblSent->setText(QStringLiteral("0"));
+        clearProgress();
     });
+}
+
+void TFrmGolf::clearProgress() {
+    sprgrsbr1->setValue(0);
+    slblSent->setText(QStringLiteral("0"));
 }
 
 void TFrmGolf::gridChanged() {
@@ -279,8 +283,10 @@ void TFrmGolf::btnConvertClick() {
 }
 
 void TFrmGolf::sbtbtnTransferClick() {
-    // What an earlier Write said ("Transfer completed.", "Invalid Record") does not answer this.
+    // What an earlier Write said ("Transfer completed.", "Invalid Record") does not answer this,
+    // and the bytes it sent are not sent by this one.
     setStatus(QString());
+    clearProgress();
     if (scbbClub->currentIndex() < 0) {
         setStatus(QStringLiteral("Please select the club."));
         scbbClub->showPopup();

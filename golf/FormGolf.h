@@ -85,6 +85,8 @@ private:
     void loadClubList();
     void saveTo(const QString& fileName);
     void setStatus(const QString& text);
+    // The counter and the progress bar at no byte sent.
+    void clearProgress();
     void connectTransfer();
 
     corvanta::golf::CourseGrid m_grid;

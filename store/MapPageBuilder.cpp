@@ -136,6 +136,8 @@ void TdmTervin::MakeGoogleMap()
             map.PhotoPath = photos.file(copy);
             map.AddPhotoMarker();
         }
+        window.SeriesSpeed().SetJourney(r.journeyIndex());
+        window.SeriesAltitude().SetJourney(r.journeyIndex());
         window.SeriesSpeed().AddXY(r.gpsDateTime(), roundOr<int32_t>(r.speed(), kOutOfRangeNumber));
         window.SeriesAltitude().AddXY(r.gpsDateTime(), r.altitude());
 

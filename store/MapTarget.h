@@ -21,6 +21,9 @@ public:
     // already added whenever the series grows.
     virtual void Reserve(size_t count) = 0;
     virtual void AddXY(TDateTime x, int32_t y) = 0;
+    // The journey (JOURNEY_INDEX) of the points added from here on: a chart draws no line from
+    // one journey into the next, across hours the log holds nothing for.
+    virtual void SetJourney(int32_t journey) { (void)journey; }
     virtual void EndUpdate() = 0;
     virtual void Repaint() = 0;
 };

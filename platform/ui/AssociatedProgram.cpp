@@ -1,9 +1,10 @@
 #include "AssociatedProgram.h"
 
-#include <QDesktopServices>
+#include "CurrentFolder.h"
+
+#include <QCoreApplication>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QUrl>
 
 namespace corvanta {
 namespace {
@@ -41,6 +42,31 @@ DefaultProgram xdgDefaultProgram(const QString& mimeType, int timeoutMs)
                                                              : DefaultProgram::Found;
 }
 
+void xdgOpen(const QString& fileName, OpenOutcome outcome)
+{
+    // Owned by the application: it lives as long as the opener runs, and an opener still
+    // running when the program ends is stopped then (the program it started goes on).
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({fileName});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, outcome](int exitCode, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         outcome(status == QProcess::NormalExit && exitCode == 0);
+                     });
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, outcome](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return; // the end of a started opener comes with finished()
+                         opener->deleteLater();
+                         outcome(false);
+                     });
+    opener->start();
+}
+
 AssociatedProgram::AssociatedProgram(Lookup lookup, Launcher launch)
     : m_lookup(std::move(lookup))
     , m_launch(std::move(launch))
@@ -48,9 +74,7 @@ AssociatedProgram::AssociatedProgram(Lookup lookup, Launcher launch)
     if (!m_lookup)
         m_lookup = [](const QString& mimeType) { return xdgDefaultProgram(mimeType); };
     if (!m_launch)
-        m_launch = [](const QString& fileName) {
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
-        };
+        m_launch = xdgOpen;
 }
 
 QString AssociatedProgram::mimeTypeOf(const QString& fileName)
@@ -58,12 +82,17 @@ QString AssociatedProgram::mimeTypeOf(const QString& fileName)
     return QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
 }
 
-bool AssociatedProgram::open(const QString& fileName)
+void AssociatedProgram::open(const QString& fileName, OpenOutcome outcome)
 {
     // Unknown counts as none: saying so is better than a launch that may fail unseen.
-    if (m_lookup(mimeTypeOf(fileName)) != DefaultProgram::Found)
-        return false;
-    return m_launch(fileName);
+    if (m_lookup(mimeTypeOf(fileName)) != DefaultProgram::Found) {
+        outcome(false);
+        return;
+    }
+    // The opener's working folder is not the program's current folder; an absolute name also
+    // never reads as one of its options.
+    m_launch(QString::fromStdString(CurrentFolder::resolve(fileName.toStdString())),
+             std::move(outcome));
 }
 
 AssociatedProgram& AssociatedProgram::instance()

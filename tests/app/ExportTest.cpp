@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -239,9 +240,9 @@ TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
             AssociatedProgram::install(std::make_unique<AssociatedProgram>(
                 real ? AssociatedProgram::Lookup()
                      : [](const QString&) { return DefaultProgram::Found; },
-                [this, &c](const QString& file) {
+                [this, &c](const QString& file, const OpenOutcome& outcome) {
                     opened << file;
-                    return c.desktop != Desktop::LaunchRefused;
+                    outcome(c.desktop != Desktop::LaunchRefused);
                 }));
         QFile::remove(archive);
         opened.clear();
@@ -260,6 +261,66 @@ TEST_F(ExportTest, AnArchiveNoProgramOpensIsReportedWithItsPath)
         }
         EXPECT_EQ(messages, c.messages);
         EXPECT_TRUE(FrmMain->ButtonKMZ->isEnabled());
+    }
+}
+
+// A desktop without a session, with a program registered for the KMZ type: the desktop's opener
+// types the archive by its content, and opens it only when a program takes that type too.
+TEST_F(ExportTest, AnArchiveTheDesktopsOpenerCannotOpenIsReported)
+{
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty() ||
+        QStandardPaths::findExecutable("file").isEmpty()) {
+        std::cout << "[ skipped  ] xdg-open or file is not installed\n";
+        return;
+    }
+    TdmTervin::GoogleEarthInstallPaths() = {viewer().toStdString()};
+    const QString archive = m_dir.path() + "/my trips/trip.kmz";
+    QDir().mkpath(m_dir.path() + "/my trips");
+    const QString handled = m_dir.path() + "/handled.txt";
+    struct Case {
+        const char* name;
+        QString types; // the program's
+        bool opened;
+    };
+    const Case cases[] = {
+        {"the program takes the KMZ type only", "application/vnd.google-earth.kmz", false},
+        {"the program takes zip archives too", "application/vnd.google-earth.kmz;application/zip",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDesktop desktop;
+        desktop.withoutSession();
+        const QString program =
+            desktop.addTool("viewer", "printf '%s\\n' \"$1\" >> '" + handled.toUtf8() + "'\n");
+        desktop.addProgramFor(c.types, program.toUtf8() + " %f");
+        // The desktop's own lookup and opener, watched for the opener's answer.
+        std::vector<bool> outcomes;
+        AssociatedProgram::install(std::make_unique<AssociatedProgram>(
+            AssociatedProgram::Lookup(), [&outcomes](const QString& file, OpenOutcome outcome) {
+                xdgOpen(file, [&outcomes, outcome](bool taken) {
+                    outcomes.push_back(taken);
+                    outcome(taken);
+                });
+            }));
+        QFile::remove(archive);
+        QFile::remove(handled);
+        prompter_->questions.clear();
+        prompter_->files.push_back(archive);
+        FrmMain->ButtonKMZ->click();
+        dmTervin->JvThread2.waitFor();
+        const QDeadlineTimer hang(10 * 60 * 1000);
+        while (outcomes.empty() && !hang.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+
+        EXPECT_EQ(outcomes, std::vector<bool>{c.opened});
+        EXPECT_EQ(read(handled), c.opened ? archive.toUtf8() + "\n" : QByteArray());
+        std::vector<QString> messages;
+        for (const Question& q : prompter_->questions)
+            messages.push_back(q.title + ": " + q.text);
+        const QString report = "Convert to KMZ: The KMZ archive was written to:\n" + archive +
+                               "\n\nNo program was found to open it.";
+        EXPECT_EQ(messages, c.opened ? std::vector<QString>{} : std::vector<QString>{report});
     }
 }
 

@@ -98,10 +98,10 @@ public:
         : m_opened(opened)
     {
     }
-    bool open(const QString& fileName) override
+    void open(const QString& fileName, OpenOutcome outcome) override
     {
         m_opened << fileName;
-        return true;
+        outcome(true);
     }
 
 private:

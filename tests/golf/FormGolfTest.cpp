@@ -90,6 +90,25 @@ protected:
         form.chkComport->click();
     }
     static QString status(TFrmGolf& form, int panel) { return form.stsbrStatus->panelText(panel); }
+    // The panel shows its text whole, or cut visibly ("…") with the whole text as its tooltip:
+    // never cut so that it reads as another text.
+    static void expectWholeOrVisiblyCut(TFrmGolf& form, int panel)
+    {
+        QApplication::processEvents(); // the layout settles
+        const GolfStatusBar& bar = *form.stsbrStatus;
+        const QString text = bar.panelText(panel), shown = bar.shownText(panel);
+        EXPECT_LE(QFontMetrics(bar.font()).horizontalAdvance(shown) + 4, bar.panelWidth(panel))
+            << shown.toStdString();
+        if (shown == text) {
+            EXPECT_EQ(bar.panelToolTip(panel), "");
+            return;
+        }
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        ASSERT_GE(cut, 0) << shown.toStdString() << " for " << text.toStdString();
+        EXPECT_TRUE(text.startsWith(shown.left(cut))) << shown.toStdString();
+        EXPECT_TRUE(text.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+        EXPECT_EQ(bar.panelToolTip(panel), text);
+    }
 
     QTemporaryDir m_dir;
     ScriptedPrompter* m_prompter = nullptr;
@@ -309,6 +328,8 @@ TEST_F(FormGolfTest, WriteStartsFromAClearedStatusAndNamesAPortItCannotOpen)
     } cases[] = {
         {"unplugged after a completed Write", Before::Completed, false, 1, nullptr,
          "Cannot open port COM1.", ""},
+        {"COM12 unplugged after a completed Write", Before::Completed, false, 12, nullptr,
+         "Cannot open port COM12.", ""},
         {"unplugged after the course was corrected", Before::InvalidRecord, false, 1, nullptr,
          "Cannot open port COM1.", ""},
         {"a fixed port no device is known at", Before::InvalidRecord, true, 20, nullptr,
@@ -329,6 +350,7 @@ TEST_F(FormGolfTest, WriteStartsFromAClearedStatusAndNamesAPortItCannotOpen)
         }
         FakeSerialLink link; // outlives the window, which closes it
         TFrmGolf form;
+        form.show();
         prepareWrite(form, c.realPort ? nullptr : &link);
         form.cbbComport->setCurrentIndex(c.fixedPort - 1);
         if (c.before == Before::Completed) {
@@ -337,6 +359,7 @@ TEST_F(FormGolfTest, WriteStartsFromAClearedStatusAndNamesAPortItCannotOpen)
             m_clock.advance(0);
             link.deliver("$FINISH\r\n");
             ASSERT_EQ(status(form, 2), "Transfer completed.");
+            ASSERT_EQ(form.slblSent->text(), "33024");
         } else {
             form.courseGrid().setCell(1, 2, "");
             form.sbtbtnTransfer->click();
@@ -350,12 +373,62 @@ TEST_F(FormGolfTest, WriteStartsFromAClearedStatusAndNamesAPortItCannotOpen)
 
         form.sbtbtnTransfer->click();
         EXPECT_EQ(status(form, 2).toStdString(), c.status.toStdString());
+        expectWholeOrVisiblyCut(form, 2);
+        // Nothing of this Write was sent.
+        EXPECT_EQ(form.slblSent->text(), "0");
+        EXPECT_EQ(form.sprgrsbr1->value(), 0);
         EXPECT_EQ(m_prompter->messages.size(), c.message.isEmpty() ? 0 : 1);
         if (!c.message.isEmpty()) {
             EXPECT_TRUE(m_prompter->messages.value(0).startsWith(c.message));
         }
         EXPECT_FALSE(link.isOpen());
         EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
+    }
+}
+
+TEST_F(FormGolfTest, StatusTextsAreWholeOrVisiblyCut)
+{
+    struct Case {
+        const char* name;
+        int panel;
+        QString text;
+    } cases[] = {
+        {"the file name caption", 0, "File Name:"},
+        {"a port the status panel once cut into another", 2, "Cannot open port COM12."},
+        {"a port that cannot be written", 2, "Cannot write to port COM20."},
+        {"the club question", 2, "Please select the club."},
+        {"a long status", 2, QString("Transfering.. ").repeated(12)},
+        {"a deep file name", 1,
+         "/home/golfer/" + QString("Courses of the season/").repeated(8) + "Hole layouts.csv"},
+        {"a file name that looks like markup", 1, "/tmp/<b>course.csv"},
+    };
+    writeClubs();
+    for (const int pointSize : {0, 16}) { // the window's own font, and a large desktop font
+        for (const bool narrow : {false, true}) {
+            TFrmGolf form;
+            if (pointSize) {
+                QFont font = form.font();
+                font.setPointSize(pointSize);
+                form.setFont(font);
+            }
+            form.show();
+            if (narrow)
+                form.resize(form.minimumSizeHint().width(), form.height());
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (narrow ? ", narrow" : "") +
+                             (pointSize ? ", large font" : ""));
+                form.stsbrStatus->setPanelText(c.panel, c.text);
+                expectWholeOrVisiblyCut(form, c.panel);
+                EXPECT_EQ(status(form, c.panel), c.text);
+            }
+            // At the window's size the caption and a port's name are whole.
+            if (!narrow) {
+                form.stsbrStatus->setPanelText(2, "Cannot open port COM12.");
+                QApplication::processEvents();
+                EXPECT_EQ(form.stsbrStatus->shownText(0), "File Name:");
+                EXPECT_EQ(form.stsbrStatus->shownText(2), "Cannot open port COM12.");
+            }
+        }
     }
 }
 
