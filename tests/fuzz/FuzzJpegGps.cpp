@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool written = false;
     try {
         written = writeJpegGps(file, position);
-    } catch (const FileCreateError&) {
+    } catch (const PhotoWriteError&) {
         written = false; // refused
     }
     const std::string after = fuzz::readScratch(file);

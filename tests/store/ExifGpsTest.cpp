@@ -57,8 +57,10 @@ std::string refusal(const std::string& photo, const GpsPosition& p)
 {
     try {
         writeGps(photo, p);
-    } catch (const FileCreateError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"" + photo + "\""), std::string::npos) << e.what();
+    } catch (const PhotoWriteError& e) {
+        const std::string says =
+            "The GPS fields could not be written into the photograph \"" + photo + "\". ";
+        EXPECT_EQ(std::string(e.what()).substr(0, says.size()), says);
         return e.what();
     }
     ADD_FAILURE() << "written: " << photo;
@@ -160,7 +162,7 @@ TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
     makeJpeg(photo, kCameraFields);
     ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
     const std::string before = readFile(photo);
-    EXPECT_THROW(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
+    EXPECT_THROW(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), PhotoWriteError);
     EXPECT_EQ(readFile(photo), before);
 }
 
@@ -176,8 +178,9 @@ TEST(ExifGps, APhotographTooLargeToReadWholeIsRefused)
     try {
         writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})); // not decoded: refused
         ADD_FAILURE() << "no error";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + photo +
+    } catch (const PhotoWriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "The GPS fields could not be written into the photograph \"" +
+                                             photo +
                                              "\". It is larger than 128 MiB, more than any "
                                              "photograph");
     }
@@ -230,23 +233,25 @@ TEST(ExifGps, NoTagIsDroppedToMakeRoom)
             writeGps(photo, p);
             ADD_FAILURE() << "written, " << readFile(photo).size() << " bytes left of "
                           << before.size();
-        } catch (const FileCreateError& e) {
+        } catch (const PhotoWriteError& e) {
             EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
         }
         EXPECT_EQ(readFile(photo), before);
     }
 }
 
-TEST(ExifGps, AFailureToWriteTheMetadataIsAnError)
+TEST(ExifGps, ABlockThatWouldNoLongerFitItsSegmentIsRefused)
 {
     TempFolder dir;
     const std::string photo = dir.file("photo.jpg");
     makeJpegWithoutRoomForGps(photo, kCameraFields);
     const std::string before = readFile(photo);
 
-    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
-                  .find("Its EXIF block cannot be written with the GPS fields"),
-              std::string::npos);
+    const std::string message = refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}));
+    EXPECT_NE(message.find(". With the GPS fields its EXIF block would take "), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" bytes, more than the 65,533 a JPEG segment holds"), std::string::npos)
+        << message;
     EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
 }
 
@@ -273,7 +278,7 @@ TEST(ExifGps, ADamagedExifBlockIsNotWrittenInto)
     ASSERT_TRUE(readJpegExif(photo).HasExifData);
 
     EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
-                  .find("Its EXIF block is damaged: "),
+                  .find("The metadata library cannot read all of its EXIF block: "),
               std::string::npos);
     EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
 }
@@ -327,7 +332,7 @@ TEST(ExifGps, SecondExifBlockNeverHidesTheWrite)
         EXPECT_NE(tool.find("North"), std::string::npos) << tool;
         EXPECT_EQ(tool.find("South"), std::string::npos) << tool;
         EXPECT_NE(tool.find("24 deg 7' 24.44\""), std::string::npos) << tool;
-    } catch (const FileCreateError& e) {
+    } catch (const PhotoWriteError& e) {
         EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
         EXPECT_EQ(readFile(photo), before);
     }
@@ -349,7 +354,7 @@ TEST(ExifGps, PictureDataIsNeverMisplaced)
     try {
         writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
         ADD_FAILURE() << "written although the picture data moved";
-    } catch (const FileCreateError& e) {
+    } catch (const PhotoWriteError& e) {
         EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(photo), bytes);
@@ -463,7 +468,7 @@ TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
                 writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}),
                          moment == WhileMade ? std::function<void()>(save) : nullptr);
                 ADD_FAILURE() << "the write reported success";
-            } catch (const FileCreateError& e) {
+            } catch (const PhotoWriteError& e) {
                 EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
             }
             EXPECT_FALSE(saved.empty()) << "the other program never saved";
