@@ -246,7 +246,6 @@ TEST(ExifGpsCamera, FurtherPicturesAreStillFound)
         TempFolder dir;
         const std::string photo = dir.file("photo.jpg");
         ExifBlockSpec spec;
-        spec.maker = Maker::Canon;
         spec.gps = c.gps;
         const std::string exif = exifSegmentBytes(spec);
         makeJpeg(photo, {});
