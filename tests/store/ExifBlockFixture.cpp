@@ -244,7 +244,7 @@ std::string exifSegmentBytes(const ExifBlockSpec& spec)
         thumbDirAt = static_cast<uint32_t>(block.size());
         block += thumbnailDirectory;
         thumbAt = static_cast<uint32_t>(block.size());
-        block += spec.thumbnail;
+        block += spec.thumbnail + spec.slack;
     }
     const size_t length = 2 + 6 + block.size();
     return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +

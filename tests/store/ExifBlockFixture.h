@@ -23,6 +23,7 @@ struct ExifBlockSpec {
     // Fields of the first directory beyond make, model and resolution, "tag type value" with the
     // value as text: "0x0106 3 2" (a SHORT), "0x013B 2 Ann Artist" (an ASCII text).
     std::vector<std::string> extraFields;
+    std::string slack; // bytes after everything the block refers to, as some cameras leave
 };
 
 // The APP1 segment, marker and length included, of such an EXIF block.

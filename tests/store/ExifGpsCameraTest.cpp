@@ -162,7 +162,10 @@ TEST(ExifGpsCamera, GpsDirectoriesAndThumbnails)
         Gps gps;
         bool thumbnail;
         bool sameSize; // the GPS directory takes the new values where the old ones stand
+        const char* slack = "";
     } cases[] = {
+        {"an odd number of bytes after the block", Maker::Minolta, false, Gps::None, false, false,
+         "\xFF"},
         {"no GPS directory, a thumbnail", Maker::Sanyo, true, Gps::None, true, false},
         {"altitude and time stamp only", Maker::Canon, false, Gps::OtherFields, false, false},
         {"altitude and time stamp, a thumbnail", Maker::Ricoh, true, Gps::OtherFields, true,
@@ -183,6 +186,7 @@ TEST(ExifGpsCamera, GpsDirectoriesAndThumbnails)
         spec.bigEndian = c.bigEndian;
         spec.gps = c.gps;
         spec.thumbnail = c.thumbnail ? thumbnail : "";
+        spec.slack = c.slack;
         const std::string photo = dir.file(std::to_string(n) + ".jpg");
         const std::string before = dir.file(std::to_string(n++) + "-before.jpg");
         makeJpegWithSegments(photo, exifSegmentBytes(spec));
@@ -323,4 +327,11 @@ TEST(ExifGpsCamera, TheBlockPictureReadersReadIsTheOneCheckedAndRead)
     const PhotoExif read = readJpegExif(photo);
     EXPECT_EQ(read.DateTimeOriginal, "2009:05:12 08:00:10");
     EXPECT_EQ(read.GPSLatitudeRef, "N");
+
+    // Segments of colour profile before them: the header is read on as far as it goes.
+    const std::string profile = std::string("\xFF\xE2\xEA\x60ICC_PROFILE\0", 16) +
+                                std::string(60000 - 14, 'p');
+    const std::string profiled = dir.file("profiled.jpg");
+    makeJpegWithSegments(profiled, profile + profile + numberOfLines + exifSegmentBytes(spec));
+    EXPECT_EQ(readJpegExif(profiled).DateTimeOriginal, "2009:05:12 08:00:10");
 }
