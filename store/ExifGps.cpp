@@ -335,8 +335,7 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
         if (!libraryFindsExif(bytes))
             return {};
         if (!header.problem.empty())
-            throw PhotoWriteError(fileName,
-                                  "Its JPEG header cannot be checked: " + header.problem);
+            throw PhotoWriteError(fileName, "Its JPEG header cannot be checked: " + header.problem);
         // Readers disagree on which of several EXIF blocks counts: the GPS fields could be
         // hidden.
         if (header.exifSegments.size() > 1)
@@ -372,12 +371,12 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
         throw PhotoWriteError(fileName, "Picture readers would not find its EXIF block where "
                                         "it was written");
     const SegmentReading after = readSegment(written);
-    if (!after.hasExif || !after.libraryError.empty())
-        throw PhotoWriteError(fileName, "The metadata library cannot read its EXIF block with "
-                                        "the GPS fields" +
-                                            (after.libraryError.empty()
-                                                 ? std::string()
-                                                 : ": " + after.libraryError));
+    if (!after.hasExif || !after.libraryError.empty()) {
+        std::string reason = "The metadata library cannot read its EXIF block with the GPS fields";
+        if (!after.libraryError.empty())
+            reason += ": " + after.libraryError;
+        throw PhotoWriteError(fileName, reason);
+    }
     const std::string difference = metadataDifference(before.metadata, after.metadata);
     if (!difference.empty())
         throw PhotoWriteError(fileName, difference);

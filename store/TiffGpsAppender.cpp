@@ -15,7 +15,10 @@ constexpr size_t kEntrySize = 12;
 
 class ByteOrder {
 public:
-    explicit ByteOrder(bool little) : m_little(little) {}
+    explicit ByteOrder(bool little)
+        : m_little(little)
+    {
+    }
 
     uint32_t get(std::string_view bytes, size_t at, size_t width) const
     {
@@ -109,8 +112,8 @@ std::string encodedValue(const TiffField& field, const ByteOrder& order)
 std::string entryBytes(const TiffField& field, const ByteOrder& order, const std::string& value,
                        uint32_t valueOffset)
 {
-    std::string raw = order.bytes(field.tag, 2) + order.bytes(field.type, 2) +
-                      order.bytes(fieldCount(field), 4);
+    std::string raw =
+        order.bytes(field.tag, 2) + order.bytes(field.type, 2) + order.bytes(fieldCount(field), 4);
     if (value.size() <= 4)
         return raw + value + std::string(4 - value.size(), '\0');
     return raw + order.bytes(valueOffset, 4);
@@ -229,8 +232,8 @@ TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fie
         return result;
     }
     const ByteOrder order(little);
-    const auto first = readDirectory(tiff, order, order.u32(tiff, 4), "its first directory",
-                                     result.problem);
+    const auto first =
+        readDirectory(tiff, order, order.u32(tiff, 4), "its first directory", result.problem);
     if (!first)
         return result;
 

@@ -57,7 +57,7 @@ struct Decoded {
     int error = 0; // the decoder's message code when it gave up; 0 when it did not
     bool headerRead = false;
     int exifBlocks = 0;
-    std::string exifBlock; // the first EXIF block's segment data
+    std::string exifBlock;             // the first EXIF block's segment data
     std::vector<std::string> segments; // marker, then the segment's data
     std::string afterScanHeader;       // the file from the first byte of coded picture data
     long warnings = 0;
@@ -96,8 +96,7 @@ void decodeInto(Decoded& out, jpeg_decompress_struct& info, const std::string& b
         if (m->marker == JPEG_APP0 + 1 && data.compare(0, 5, std::string("Exif\0", 5)) == 0) {
             if (out.exifBlocks++ == 0)
                 out.exifBlock = data;
-        }
-        else
+        } else
             out.segments.push_back(std::string(1, static_cast<char>(m->marker)) + data);
     }
     const auto consumed = static_cast<size_t>(info.src->next_input_byte -

@@ -15,7 +15,10 @@ namespace {
 
 class Order {
 public:
-    explicit Order(bool big) : m_big(big) {}
+    explicit Order(bool big)
+        : m_big(big)
+    {
+    }
     std::string bytes(uint32_t value, size_t width) const
     {
         std::string out(width, '\0');
@@ -54,8 +57,8 @@ Field numbers(const Order& o, uint16_t tag, uint16_t type, const std::vector<uin
     std::string data;
     for (uint32_t v : values)
         data += o.bytes(v, width);
-    const uint32_t count = static_cast<uint32_t>(type == 5 || type == 10 ? values.size() / 2
-                                                                         : values.size());
+    const uint32_t count =
+        static_cast<uint32_t>(type == 5 || type == 10 ? values.size() / 2 : values.size());
     return {tag, type, count, data, {}};
 }
 
@@ -99,8 +102,7 @@ std::string makerNote(Maker maker, const Order& o, uint32_t at)
                          at);
     case Maker::Sony: // a 12-byte header, offsets from the TIFF header
         return std::string("SONY DSC \0\0\0", 12) +
-               directory(o,
-                         {numbers(o, 0x0104, 10, {0xFFFFFFFD, 3}), ascii(0xB020, "Standard")},
+               directory(o, {numbers(o, 0x0104, 10, {0xFFFFFFFD, 3}), ascii(0xB020, "Standard")},
                          at + 12);
     case Maker::Panasonic:
         return std::string("Panasonic\0\0\0", 12) +
@@ -140,23 +142,6 @@ std::string makerNote(Maker maker, const Order& o, uint32_t at)
                          {numbers(o, 0x0200, 4, {0, 2, 0}), numbers(o, 0x0204, 5, {15, 10}),
                           ascii(0x0207, "SR6 Firmware 1.07")},
                          at + 8);
-    }
-    return {};
-}
-
-std::string makeOf(Maker maker)
-{
-    switch (maker) {
-    case Maker::None: return "Phonemaker";
-    case Maker::Canon: return "Canon";
-    case Maker::Sony: return "SONY";
-    case Maker::Panasonic: return "Panasonic";
-    case Maker::Minolta: return "Minolta Co., Ltd.";
-    case Maker::Nikon: return "NIKON CORPORATION";
-    case Maker::Olympus: return "OLYMPUS IMAGING CORP.";
-    case Maker::Fujifilm: return "FUJIFILM";
-    case Maker::Ricoh: return "RICOH";
-    case Maker::Sanyo: return "SANYO Electric Co.,Ltd.";
     }
     return {};
 }
@@ -207,11 +192,9 @@ std::string exifSegmentBytes(const ExifBlockSpec& spec)
     uint32_t exifAt = 0, noteAt = 0, gpsAt = 0, thumbDirAt = 0, thumbAt = 0;
     std::string block;
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<Field> first = {ascii(0x010F, makeOf(spec.maker)),
-                                    ascii(0x0110, "Test Model 7"),
-                                    numbers(o, 0x011A, 5, {72, 1}),
-                                    numbers(o, 0x011B, 5, {72, 1}),
-                                    numbers(o, 0x0128, 3, {2})};
+        std::vector<Field> first = {ascii(0x010F, makerFacts(spec.maker).make),
+                                    ascii(0x0110, "Test Model 7"), numbers(o, 0x011A, 5, {72, 1}),
+                                    numbers(o, 0x011B, 5, {72, 1}), numbers(o, 0x0128, 3, {2})};
         for (const std::string& extra : spec.extraFields)
             first.push_back(extraField(o, extra));
         first.push_back(pointer(o, 0x8769, exifAt));
@@ -229,8 +212,7 @@ std::string exifSegmentBytes(const ExifBlockSpec& spec)
             hasThumbnail
                 ? directory(o,
                             {numbers(o, 0x0103, 3, {6}), pointer(o, 0x0201, thumbAt),
-                             numbers(o, 0x0202, 4,
-                                     {static_cast<uint32_t>(spec.thumbnail.size())})},
+                             numbers(o, 0x0202, 4, {static_cast<uint32_t>(spec.thumbnail.size())})},
                             thumbDirAt)
                 : "";
 
@@ -251,45 +233,32 @@ std::string exifSegmentBytes(const ExifBlockSpec& spec)
            static_cast<char>(length & 0xFF) + std::string("Exif\0\0", 6) + block;
 }
 
-std::string makerGroup(Maker maker)
+const MakerFacts& makerFacts(Maker maker)
 {
-    switch (maker) {
-    case Maker::None: return "";
-    case Maker::Canon: return "Canon";
-    case Maker::Sony: return "Sony";
-    case Maker::Panasonic: return "Panasonic";
-    case Maker::Minolta: return "Minolta";
-    case Maker::Nikon: return "Nikon";
-    case Maker::Olympus: return "Olympus";
-    case Maker::Fujifilm: return "FujiFilm";
-    case Maker::Ricoh: return "Ricoh";
-    case Maker::Sanyo: return "Sanyo";
-    }
-    return {};
-}
-
-std::string makerValue(Maker maker)
-{
-    switch (maker) {
-    case Maker::None: return "";
-    case Maker::Canon: return "Firmware Version 1.2.3";
-    case Maker::Sony: return "Standard";
-    case Maker::Panasonic: return "LUMIX G VARIO 12-32";
-    case Maker::Minolta: return "654321";
-    case Maker::Nikon: return "18-55mm f/3.5-5.6";
-    case Maker::Olympus: return "E-20,E-20N,E-20P"; // the camera type D4029
-    case Maker::Fujifilm: return "NORMAL";
-    case Maker::Ricoh: return "Rev1.23.45";
-    case Maker::Sanyo: return "SR6 Firmware 1.07";
-    }
-    return {};
+    static const MakerFacts facts[] = {
+        {Maker::None, "Phonemaker", "", ""},
+        {Maker::Canon, "Canon", "Canon", "Firmware Version 1.2.3"},
+        {Maker::Sony, "SONY", "Sony", "Standard"},
+        {Maker::Panasonic, "Panasonic", "Panasonic", "LUMIX G VARIO 12-32"},
+        {Maker::Minolta, "Minolta Co., Ltd.", "Minolta", "654321"},
+        {Maker::Nikon, "NIKON CORPORATION", "Nikon", "18-55mm f/3.5-5.6"},
+        {Maker::Olympus, "OLYMPUS IMAGING CORP.", "Olympus", "E-20,E-20N,E-20P"}, // type D4029
+        {Maker::Fujifilm, "FUJIFILM", "FujiFilm", "NORMAL"},
+        {Maker::Ricoh, "RICOH", "Ricoh", "Rev1.23.45"},
+        {Maker::Sanyo, "SANYO Electric Co.,Ltd.", "Sanyo", "SR6 Firmware 1.07"},
+    };
+    return *std::find_if(std::begin(facts), std::end(facts),
+                         [&](const MakerFacts& f) { return f.maker == maker; });
 }
 
 const std::vector<Maker>& allMakers()
 {
-    static const std::vector<Maker> makers = {
-        Maker::None,  Maker::Canon,   Maker::Sony,     Maker::Panasonic, Maker::Minolta,
-        Maker::Nikon, Maker::Olympus, Maker::Fujifilm, Maker::Ricoh,     Maker::Sanyo};
+    static const std::vector<Maker> makers = [] {
+        std::vector<Maker> all;
+        for (int m = static_cast<int>(Maker::None); m <= static_cast<int>(Maker::Sanyo); ++m)
+            all.push_back(static_cast<Maker>(m));
+        return all;
+    }();
     return makers;
 }
 
@@ -310,10 +279,8 @@ std::string mpfSegmentBytes(size_t firstSize, size_t secondSize, size_t secondOf
     };
     const std::string entries =
         entry(0x20030000, firstSize, 0) + entry(0x00010001, secondSize, secondOffset);
-    const std::string index = directory(o,
-                                        {undefined(0xB000, "0100"), numbers(o, 0xB001, 4, {2}),
-                                         undefined(0xB002, entries)},
-                                        8);
+    const std::string index = directory(
+        o, {undefined(0xB000, "0100"), numbers(o, 0xB001, 4, {2}), undefined(0xB002, entries)}, 8);
     const std::string data = "MPF" + std::string(1, '\0') + o.mark() + o.u32(8) + index;
     const size_t length = 2 + data.size();
     return std::string("\xFF\xE2", 2) + static_cast<char>(length >> 8) +

@@ -28,9 +28,13 @@ struct ExifBlockSpec {
 
 // The APP1 segment, marker and length included, of such an EXIF block.
 std::string exifSegmentBytes(const ExifBlockSpec& spec);
-// The group exiftool reads the maker's note into, and a value it reads from it ("-a -G1 -s").
-std::string makerGroup(Maker maker);
-std::string makerValue(Maker maker);
+struct MakerFacts {
+    Maker maker;
+    std::string make;  // the first directory's Make
+    std::string group; // the group exiftool reads the maker's note into ("-G1")
+    std::string value; // a value exiftool reads from the note
+};
+const MakerFacts& makerFacts(Maker maker);
 const std::vector<Maker>& allMakers();
 
 // A JPEG of makeJpeg's picture with the segments put right after its start of image.

@@ -49,8 +49,8 @@ std::string withoutPadding(const std::string& line)
 std::vector<std::string> keptTags(const std::vector<std::string>& lines)
 {
     static const std::set<std::string> written = {
-        "[GPS] GPSVersionID", "[GPS] GPSLatitudeRef", "[GPS] GPSLatitude",
-        "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude", "[ExifTool] ExifToolVersion"};
+        "[GPS] GPSVersionID",    "[GPS] GPSLatitudeRef", "[GPS] GPSLatitude",
+        "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude",   "[ExifTool] ExifToolVersion"};
     std::vector<std::string> kept;
     for (const std::string& line : lines) {
         if (line.rfind("[System]", 0) != 0 && written.count(groupAndName(line)) == 0)
@@ -93,8 +93,8 @@ TEST(ExifGpsCamera, EveryMakersNoteKeepsEveryValue)
             spec.maker = maker;
             if (maker == Maker::None) // as phones write it; the metadata library drops it
                 spec.extraFields = {"0x0106 3 2"};
-            const std::string name =
-                (maker == Maker::None ? "phone" : makerGroup(maker)) + (bigEndian ? "-MM" : "-II");
+            const std::string name = (maker == Maker::None ? "phone" : makerFacts(maker).group) +
+                                     (bigEndian ? "-MM" : "-II");
             Written w{dir.file(name + ".jpg"), dir.file(name + "-before.jpg"), maker};
             makeJpegWithSegments(w.photo, exifSegmentBytes(spec));
             std::ofstream(w.before, std::ios::binary) << readFile(w.photo);
@@ -134,8 +134,8 @@ TEST(ExifGpsCamera, EveryMakersNoteKeepsEveryValue)
         // The note is one exiftool reads.
         if (maker != Maker::None) {
             EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const std::string& line) {
-                return line.rfind("[" + makerGroup(maker) + "]", 0) == 0 &&
-                       line.find(" : " + makerValue(maker)) != std::string::npos;
+                return line.rfind("[" + makerFacts(maker).group + "]", 0) == 0 &&
+                       line.find(" : " + makerFacts(maker).value) != std::string::npos;
             })) << testing::PrintToString(before);
         } else {
             EXPECT_TRUE(holds(before, "[IFD0]          PhotometricInterpretation       : RGB"))
@@ -168,8 +168,7 @@ TEST(ExifGpsCamera, GpsDirectoriesAndThumbnails)
          "\xFF"},
         {"no GPS directory, a thumbnail", Maker::Sanyo, true, Gps::None, true, false},
         {"altitude and time stamp only", Maker::Canon, false, Gps::OtherFields, false, false},
-        {"altitude and time stamp, a thumbnail", Maker::Ricoh, true, Gps::OtherFields, true,
-         false},
+        {"altitude and time stamp, a thumbnail", Maker::Ricoh, true, Gps::OtherFields, true, false},
         {"every field", Maker::Sony, false, Gps::AllFields, false, true},
         {"every field, a thumbnail", Maker::Panasonic, true, Gps::AllFields, true, true},
         {"coordinates of two values", Maker::Nikon, true, Gps::OtherTypes, false, false},
@@ -258,11 +257,12 @@ TEST(ExifGpsCamera, FurtherPicturesAreStillFound)
         const size_t firstSize = 2 + exif.size() + mpfSize + picture.size();
         const size_t indexAt = 2 + (c.indexFirst ? 0 : exif.size()) + kMpfHeaderInSegment;
         const std::string mpf = mpfSegmentBytes(firstSize, second.size(), firstSize - indexAt);
-        const std::string bytes = "\xFF\xD8" + (c.indexFirst ? mpf + exif : exif + mpf) +
-                                  picture + second;
+        const std::string bytes =
+            "\xFF\xD8" + (c.indexFirst ? mpf + exif : exif + mpf) + picture + second;
         std::ofstream(photo, std::ios::binary) << bytes;
         const std::string extracted = photo + ".second";
-        const std::string extract = "exiftool -b -MPImage2:PreviewImage '" + photo + "' > '" + extracted + "'";
+        const std::string extract =
+            "exiftool -b -MPImage2:PreviewImage '" + photo + "' > '" + extracted + "'";
         run(extract);
         ASSERT_TRUE(readFile(extracted) == second) << "the fixture's index misses the picture";
 
@@ -293,14 +293,14 @@ TEST(ExifGpsCamera, TheBlockPictureReadersReadIsTheOneCheckedAndRead)
     // of the photograph's own block.
     TempFolder dir;
     const std::string hidden = dir.file("hidden.jpg");
-    makeJpeg(hidden, {"Exif.Photo.DateTimeOriginal Ascii 2001:01:01 01:01:01",
-                      "Exif.GPSInfo.GPSVersionID Byte 2 2 0 0",
-                      "Exif.GPSInfo.GPSLatitudeRef Ascii N",
-                      "Exif.GPSInfo.GPSLatitude Rational 24000000/1000000 7000000/1000000 "
-                      "24440000/1000000",
-                      "Exif.GPSInfo.GPSLongitudeRef Ascii E",
-                      "Exif.GPSInfo.GPSLongitude Rational 121000000/1000000 30000000/1000000 "
-                      "0/1000000"});
+    makeJpeg(hidden,
+             {"Exif.Photo.DateTimeOriginal Ascii 2001:01:01 01:01:01",
+              "Exif.GPSInfo.GPSVersionID Byte 2 2 0 0", "Exif.GPSInfo.GPSLatitudeRef Ascii N",
+              "Exif.GPSInfo.GPSLatitude Rational 24000000/1000000 7000000/1000000 "
+              "24440000/1000000",
+              "Exif.GPSInfo.GPSLongitudeRef Ascii E",
+              "Exif.GPSInfo.GPSLongitude Rational 121000000/1000000 30000000/1000000 "
+              "0/1000000"});
     const Segment found = exifSegment(readFile(hidden));
     const std::string hiddenBlock = readFile(hidden).substr(found.offset, found.length);
     const size_t length = 2 + hiddenBlock.size();
@@ -329,8 +329,8 @@ TEST(ExifGpsCamera, TheBlockPictureReadersReadIsTheOneCheckedAndRead)
     EXPECT_EQ(read.GPSLatitudeRef, "N");
 
     // Segments of colour profile before them: the header is read on as far as it goes.
-    const std::string profile = std::string("\xFF\xE2\xEA\x60ICC_PROFILE\0", 16) +
-                                std::string(60000 - 14, 'p');
+    const std::string profile =
+        std::string("\xFF\xE2\xEA\x60ICC_PROFILE\0", 16) + std::string(60000 - 14, 'p');
     const std::string profiled = dir.file("profiled.jpg");
     makeJpegWithSegments(profiled, profile + profile + numberOfLines + exifSegmentBytes(spec));
     EXPECT_EQ(readJpegExif(profiled).DateTimeOriginal, "2009:05:12 08:00:10");

@@ -1,6 +1,6 @@
 // Reading a photograph's EXIF block and writing GPS fields into it, checked with the exiv2 tool.
-#include "ExifBlockFixture.h"
 #include "ExifGps.h"
+#include "ExifBlockFixture.h"
 #include "ExifDateTime.h"
 #include "FileCallHooks.h"
 #include "OutputFile.h"
@@ -160,13 +160,13 @@ TEST(ExifGps, SecondsAndMinutesStayBelowSixty)
         converter.ConvertLongitude(c.text);
         const std::string photo = dir.file(std::string(c.text) + ".jpg");
         makeJpeg(photo, kCameraFields);
-        ASSERT_TRUE(writeJpegGps(photo, position("N",
-                                                 {converter.LatitudeDegree, converter.LatitudeMinutes,
-                                                  converter.LatitudeSeconds},
-                                                 "E",
-                                                 {converter.LongitudeDegree,
-                                                  converter.LongitudeMinutes,
-                                                  converter.LongitudeSeconds})));
+        ASSERT_TRUE(
+            writeJpegGps(photo, position("N",
+                                         {converter.LatitudeDegree, converter.LatitudeMinutes,
+                                          converter.LatitudeSeconds},
+                                         "E",
+                                         {converter.LongitudeDegree, converter.LongitudeMinutes,
+                                          converter.LongitudeSeconds})));
         EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"), c.stored);
         EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLongitude"), c.stored);
     }
@@ -220,10 +220,10 @@ TEST(ExifGps, APhotographTooLargeToReadWholeIsRefused)
         writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})); // not decoded: refused
         ADD_FAILURE() << "no error";
     } catch (const PhotoWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "The GPS fields could not be written into the photograph \"" +
-                                             photo +
-                                             "\". It is larger than 128 MiB, more than any "
-                                             "photograph");
+        EXPECT_EQ(std::string(e.what()),
+                  "The GPS fields could not be written into the photograph \"" + photo +
+                      "\". It is larger than 128 MiB, more than any "
+                      "photograph");
     }
     struct stat st {};
     ASSERT_EQ(::stat(photo.c_str(), &st), 0);
