@@ -227,7 +227,8 @@ TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fie
 {
     TiffWithGps result;
     const bool little = tiff.substr(0, 4) == std::string_view("II*\0", 4);
-    if (!little && tiff.substr(0, 4) != std::string_view("MM\0*", 4)) {
+    if (tiff.size() < kHeaderSize ||
+        (!little && tiff.substr(0, 4) != std::string_view("MM\0*", 4))) {
         result.problem = "it does not start with a TIFF header";
         return result;
     }
