@@ -6,6 +6,7 @@
 #include "InputFile.h"
 #include "JpegHeader.h"
 #include "OutputFile.h"
+#include "TiffGpsAppender.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -91,37 +92,78 @@ std::string readText(const Exiv2::ExifData& exif, const char* key)
     return it == exif.end() ? std::string() : it->toString();
 }
 
+// The degrees, minutes and seconds as stored: rounding may bring seconds or minutes to 60,
+// which readers would show as they stand ("121 deg 35' 60\""), so they are carried.
+std::array<ExifRational, 3> storedDms(std::array<double, 3> dms)
+{
+    std::array<ExifRational, 3> stored{};
+    for (size_t i = 2; i > 0; --i) {
+        stored[i] = exifRational(dms[i]);
+        const int64_t full = int64_t{60} * stored[i].denominator;
+        if (stored[i].numerator >= full || stored[i].numerator <= -full) {
+            const int sign = stored[i].numerator > 0 ? 1 : -1;
+            stored[i].numerator -= static_cast<int32_t>(sign * full);
+            dms[i - 1] += sign;
+        }
+    }
+    stored[0] = exifRational(dms[0]);
+    return stored;
+}
+
+PhotoExif photoExif(const Exiv2::ExifData& exif)
+{
+    PhotoExif result;
+    if (exif.empty())
+        return result;
+    result.HasExifData = true;
+    result.DateTimeOriginal = readText(exif, "Exif.Photo.DateTimeOriginal");
+    result.GPSLatitudeRef = readText(exif, "Exif.GPSInfo.GPSLatitudeRef");
+    result.GPSLongitudeRef = readText(exif, "Exif.GPSInfo.GPSLongitudeRef");
+    readCoordinate(exif, "Exif.GPSInfo.GPSLatitude", result.GPSLatitude);
+    readCoordinate(exif, "Exif.GPSInfo.GPSLongitude", result.GPSLongitude);
+    return result;
+}
+
 void setCoordinate(Exiv2::ExifData& exif, const char* key, const std::array<double, 3>& dms)
 {
     Exiv2::URationalValue value;
-    for (double v : dms) {
-        const ExifRational r = exifRational(v);
+    for (const ExifRational& r : storedDms(dms))
         value.value_.emplace_back(static_cast<uint32_t>(r.numerator),
                                   static_cast<uint32_t>(r.denominator));
-    }
     exif[key].setValue(&value);
+}
+
+// A reference text as EXIF stores it: with the terminating NUL that EXIF counts; an empty
+// reference still takes the two places its tag is defined with.
+std::string storedText(const std::string& text)
+{
+    return text.empty() ? std::string(2, '\0') : text + '\0';
 }
 
 void setText(Exiv2::ExifData& exif, const char* key, const std::string& text)
 {
-    // Read as text, the value carries the terminating NUL that EXIF counts (built from the text
-    // it would not); an empty reference still takes the two places its tag is defined with.
+    // Read as text, the value keeps the NUL (built from the text it would not).
     Exiv2::AsciiValue value;
-    value.read(text.empty() ? std::string(2, '\0') : text);
+    value.read(storedText(text));
     exif[key].setValue(&value);
 }
 
-// The library reads and writes images held in memory.
+// The library reads images held in memory; it does not copy them, so `bytes` must outlive the
+// image.
 auto openImage(std::string_view bytes)
 {
     return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
                                      static_cast<long>(bytes.size()));
 }
 
+const std::string kGpsVersion("\x02\x02\x00\x00", 4);
+
+// What the write is expected to leave in the block the library reads.
 void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position)
 {
     Exiv2::DataValue version(Exiv2::unsignedByte);
-    version.read("2 2 0 0");
+    version.read(reinterpret_cast<const Exiv2::byte*>(kGpsVersion.data()),
+                 static_cast<long>(kGpsVersion.size()), Exiv2::invalidByteOrder);
     exif["Exif.GPSInfo.GPSVersionID"].setValue(&version);
     setText(exif, "Exif.GPSInfo.GPSLatitudeRef", position.latitudeRef);
     setCoordinate(exif, "Exif.GPSInfo.GPSLatitude", position.latitude);
@@ -129,163 +171,215 @@ void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position)
     setCoordinate(exif, "Exif.GPSInfo.GPSLongitude", position.longitude);
 }
 
-// Tags whose value is the place of other data in the block: they change whenever the block is
-// laid out anew (what they point at is compared instead).
-bool holdsAnOffset(uint16_t tag)
+// The fields as the GPS directory holds them: the version as four bytes, the references as
+// text, the coordinates as three rationals each.
+std::vector<TiffField> gpsFields(const GpsPosition& position)
 {
-    switch (tag) {
-    case 0x0111: // StripOffsets
-    case 0x0144: // TileOffsets
-    case 0x014A: // SubIFDs
-    case 0x0201: // JPEGInterchangeFormat
-    case 0x8769: // ExifTag
-    case 0x8825: // GPSTag
-    case 0xA005: // InteroperabilityTag
-        return true;
-    default:
-        return false;
-    }
+    auto rationals = [](const std::array<double, 3>& dms) {
+        std::vector<uint32_t> words;
+        for (const ExifRational& r : storedDms(dms)) {
+            words.push_back(static_cast<uint32_t>(r.numerator));
+            words.push_back(static_cast<uint32_t>(r.denominator));
+        }
+        return words;
+    };
+    return {{0, 1, kGpsVersion, {}},
+            {1, 2, storedText(position.latitudeRef), {}},
+            {2, 5, {}, rationals(position.latitude)},
+            {3, 2, storedText(position.longitudeRef), {}},
+            {4, 5, {}, rationals(position.longitude)}};
 }
 
-// Every piece of metadata the library knows of the photograph, by name, with its values.
-struct MetadataList {
-    std::map<std::string, std::vector<std::string>> entries; // name -> values, sorted
-    std::string xmpPacket, comment;
-};
+// Every tag of an EXIF block by name, with its values; the embedded thumbnail's picture is a
+// value of the tag that points at it. The GPS entry of the first directory says only where the
+// GPS directory stands, which the write may change.
+using MetadataList = std::map<std::string, std::vector<std::string>>;
 
-MetadataList metadataList(const Exiv2::Image& image)
+MetadataList metadataList(const Exiv2::ExifData& exif)
 {
     MetadataList list;
-    for (const Exiv2::Exifdatum& d : image.exifData()) {
-        std::string value;
-        if (d.sizeDataArea() > 0) { // the embedded thumbnail's picture
+    for (const Exiv2::Exifdatum& d : exif) {
+        if (d.key() == "Exif.Image.GPSTag")
+            continue;
+        std::string value = d.toString();
+        if (d.sizeDataArea() > 0) {
             const Exiv2::DataBuf data = d.dataArea();
-            value.assign(reinterpret_cast<const char*>(data.pData_),
+            value.append(reinterpret_cast<const char*>(data.pData_),
                          static_cast<size_t>(data.size_));
-        } else if (!holdsAnOffset(d.tag()) && !Exiv2::ExifTags::isMakerGroup(d.groupName())) {
-            // A maker's block is laid out by its own rules, offsets among its values: only
-            // that none of its entries goes missing is checked.
-            value = d.toString();
         }
-        list.entries[d.key()].push_back(value);
+        list[d.key()].push_back(std::move(value));
     }
-    for (const Exiv2::Iptcdatum& d : image.iptcData())
-        list.entries[d.key()].push_back(d.toString());
-    for (auto& [name, values] : list.entries)
+    for (auto& [name, values] : list)
         std::sort(values.begin(), values.end());
-    list.xmpPacket = image.xmpPacket();
-    list.comment = image.comment();
     return list;
 }
 
-// What `before` holds that `after` lacks, and what it holds with other values, as texts for a
-// message; both empty when nothing is lost or changed.
-struct MetadataLoss {
-    std::string lost, changed;
-};
-
-MetadataLoss metadataLoss(const MetadataList& before, const MetadataList& after)
+// Why the block read back is not the block expected, naming the tags; empty when it is.
+std::string metadataDifference(const MetadataList& expected, const MetadataList& after)
 {
-    MetadataLoss loss;
+    std::string lost, changed, gained;
     auto add = [](std::string& to, const std::string& what) {
         to += (to.empty() ? "" : ", ") + what;
     };
-    for (const auto& [name, values] : before.entries) {
-        const auto it = after.entries.find(name);
-        if (it == after.entries.end() || it->second.size() < values.size())
-            add(loss.lost, name);
+    for (const auto& [name, values] : expected) {
+        const auto it = after.find(name);
+        if (it == after.end() || it->second.size() < values.size())
+            add(lost, name);
         else if (it->second != values)
-            add(loss.changed, name);
+            add(changed, name);
     }
-    if (after.xmpPacket != before.xmpPacket)
-        add(loss.changed, "the XMP packet");
-    if (after.comment != before.comment)
-        add(loss.changed, "the JPEG comment");
-    return loss;
+    for (const auto& [name, values] : after) {
+        const auto it = expected.find(name);
+        if (it == expected.end() || it->second.size() < values.size())
+            add(gained, name);
+    }
+    std::string difference;
+    for (const auto& [what, names] : {std::pair<const char*, const std::string&>{"lose", lost},
+                                      {"change", changed},
+                                      {"gain", gained}}) {
+        if (!names.empty())
+            difference += std::string(difference.empty() ? "" : "; it would ") + what + " " + names;
+    }
+    return difference.empty() ? difference
+                              : "With the GPS fields its EXIF block would " + difference;
 }
 
-// The EXIF segment that the library makes from `segment` with the GPS fields set. The library
-// sees a picture of that segment alone, so it cannot misplace or drop anything else of the
-// photograph.
-std::string segmentWithGps(const std::string& fileName, std::string_view segment,
-                           const GpsPosition& position)
+// What the library reads of one EXIF segment given alone, as a picture's only segment: the
+// block picture readers read and the write changes, and nothing hidden where readers do not
+// look. With `expected`, the GPS fields are set in what was read, as the write should set them.
+struct SegmentReading {
+    bool hasExif = false;
+    std::string libraryError; // the first error the library reported
+    MetadataList metadata;
+};
+
+SegmentReading readSegment(std::string_view segment, const GpsPosition* expected = nullptr)
 {
     const std::string alone = "\xFF\xD8" + std::string(segment) + "\xFF\xD9";
-    auto image = openImage(alone);
-    t_libraryError.clear();
-    image->readMetadata();
-    // What the library cannot read of a damaged block would be gone once it is written back;
-    // careful metadata tools refuse to write into such a block too.
-    if (!t_libraryError.empty())
-        throw FileCreateError(fileName, "Its EXIF block is damaged: " + t_libraryError);
-    setGpsFields(image->exifData(), position);
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.open();
-    const Exiv2::DataBuf out = io.read(static_cast<long>(io.size()));
-    io.close();
-    const std::string_view written(reinterpret_cast<const char*>(out.pData_),
-                                   static_cast<size_t>(out.size_));
-    // Nothing but the start of image, one EXIF segment and the end of image may come back.
-    if (written.size() < 4 || written.substr(written.size() - 2) != "\xFF\xD9")
-        return {};
-    const std::string_view head = written.substr(0, written.size() - 2);
-    const JpegHeader header = walkJpegHeader(std::string(head) + "\xFF\xDA");
-    if (!header.problem.empty() || header.segments.size() != 1 || header.exifSegments.size() != 1 ||
-        header.segments[0].start != 2 || header.segments[0].end != head.size())
-        return {};
-    return std::string(head.substr(2));
+    SegmentReading reading;
+    try {
+        auto image = openImage(alone);
+        t_libraryError.clear();
+        image->readMetadata();
+        reading.libraryError = t_libraryError;
+        if (image->exifData().empty())
+            return reading;
+        if (expected)
+            setGpsFields(image->exifData(), *expected);
+        reading.metadata = metadataList(image->exifData());
+        reading.hasExif = true;
+    } catch (const Exiv2::AnyError& e) {
+        // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
+        reading = SegmentReading();
+        reading.libraryError = e.what();
+    }
+    return reading;
 }
 
-// The photograph's metadata as the library reads it; none when it holds no EXIF block or the
-// library cannot parse its metadata.
-std::unique_ptr<Exiv2::Image> exifImage(const std::string& bytes)
+// Whether the library finds an EXIF block anywhere in the file, as it reads a whole file.
+bool libraryFindsExif(const std::string& bytes)
 {
     try {
         auto image = openImage(bytes);
         image->readMetadata();
-        if (!image->exifData().empty())
-            return std::unique_ptr<Exiv2::Image>(image.release());
+        return !image->exifData().empty();
     } catch (const Exiv2::AnyError&) {
-        // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
+        return false;
     }
-    return {};
+}
+
+constexpr size_t kMostSegmentData = 65533; // a segment's length field counts itself too
+constexpr size_t kExifIdentifier = 6;      // "Exif\0\0" before the TIFF block
+
+// The EXIF segment with the GPS fields added to its block.
+std::string segmentWithGps(const std::string& fileName, std::string_view segment,
+                           const GpsPosition& position)
+{
+    const size_t tiffStart = 4 + kExifIdentifier; // after the marker and the length
+    const TiffWithGps block =
+        tiffWithGps(segment.size() > tiffStart ? segment.substr(tiffStart) : std::string_view(),
+                    gpsFields(position));
+    if (!block.problem.empty())
+        throw PhotoWriteError(fileName, "Its EXIF block is damaged: " + block.problem);
+    const size_t data = kExifIdentifier + block.tiff.size();
+    if (data > kMostSegmentData)
+        throw PhotoWriteError(fileName, "With the GPS fields its EXIF block would take " +
+                                            std::to_string(data) +
+                                            " bytes, more than the 65,533 a JPEG segment holds");
+    const size_t length = data + 2;
+    return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
+           static_cast<char>(length & 0xFF) + std::string(segment.substr(4, kExifIdentifier)) +
+           block.tiff;
+}
+
+// An index of further pictures (MPF) counts their places from itself: a segment that grows
+// between it and them moves them away from where it points.
+bool indexOfPicturesBefore(const std::string& bytes, const JpegHeader& header, size_t segment)
+{
+    for (size_t i = 0; i < segment; ++i) {
+        const JpegSegment& s = header.segments[i];
+        if (s.marker == 0xE2 && s.end - s.start >= 8 &&
+            bytes.compare(s.start + 4, 4, std::string("MPF\0", 4)) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The photograph's bytes with the GPS fields in its EXIF block; every other byte stays where and
-// as it was. `image` is the photograph's metadata as read.
+// as it was. Empty when the photograph holds no EXIF block the library can read.
 std::string rewrittenWithGps(const std::string& fileName, const std::string& bytes,
-                             Exiv2::Image& image, const GpsPosition& position)
+                             const GpsPosition& position)
 {
     const JpegHeader header = walkJpegHeader(bytes);
-    if (!header.problem.empty())
-        throw FileCreateError(fileName, "Its JPEG header cannot be checked: " + header.problem);
-    // Readers disagree on which of several EXIF blocks counts: the GPS fields could be hidden.
-    if (header.exifSegments.size() > 1)
-        throw FileCreateError(fileName, "It holds more than one EXIF block");
-    if (header.exifSegments.empty())
-        throw FileCreateError(fileName, "Picture readers find no EXIF block where the metadata "
+    if (!header.problem.empty() || header.exifSegments.size() != 1) {
+        if (!libraryFindsExif(bytes))
+            return {};
+        if (!header.problem.empty())
+            throw PhotoWriteError(fileName, "Its JPEG header cannot be checked: " + header.problem);
+        // Readers disagree on which of several EXIF blocks counts: the GPS fields could be
+        // hidden.
+        if (header.exifSegments.size() > 1)
+            throw PhotoWriteError(fileName, "It holds more than one EXIF block");
+        throw PhotoWriteError(fileName, "Picture readers find no EXIF block where the metadata "
                                         "library finds one");
-    const JpegSegment& exif = header.segments[header.exifSegments[0]];
-    const std::string segment = segmentWithGps(
-        fileName, std::string_view(bytes).substr(exif.start, exif.end - exif.start), position);
-    if (segment.empty())
-        throw FileCreateError(fileName, "The metadata library made no EXIF block of it");
-    std::string rewritten = bytes.substr(0, exif.start) + segment + bytes.substr(exif.end);
+    }
+    const size_t index = header.exifSegments[0];
+    const JpegSegment& exif = header.segments[index];
+    const std::string_view segment =
+        std::string_view(bytes).substr(exif.start, exif.end - exif.start);
+    const SegmentReading before = readSegment(segment, &position);
+    if (!before.hasExif)
+        return {};
+    // What the library cannot read could not be checked afterwards.
+    if (!before.libraryError.empty())
+        throw PhotoWriteError(fileName, "The metadata library cannot read all of its EXIF block: " +
+                                            before.libraryError);
 
-    // The library drops large tags, muted, when the block would pass its 64 KB segment; and what
-    // it reads of the whole new file must be what it read before, with the GPS fields set.
-    setGpsFields(image.exifData(), position);
-    auto check = openImage(rewritten);
-    check->readMetadata();
-    const MetadataLoss loss = metadataLoss(metadataList(image), metadataList(*check));
-    if (!loss.lost.empty())
-        throw FileCreateError(fileName,
-                              "Its metadata would lose " + loss.lost +
-                                  " with the GPS fields (the EXIF block is too large or damaged)");
-    if (!loss.changed.empty())
-        throw FileCreateError(fileName,
-                              "Its metadata would change " + loss.changed + " with the GPS fields");
+    const std::string written = segmentWithGps(fileName, segment, position);
+    if (written.size() != segment.size() && indexOfPicturesBefore(bytes, header, index))
+        throw PhotoWriteError(fileName,
+                              "Its index of further pictures (MPF) stands before its EXIF block, "
+                              "which the GPS fields make longer: the index would no longer "
+                              "find those pictures");
+    std::string rewritten = bytes.substr(0, exif.start) + written + bytes.substr(exif.end);
+
+    // Picture readers must find the same segments, the block written among them, and the
+    // library must read every tag of it as before, the GPS fields as set.
+    const JpegHeader check = walkJpegHeader(rewritten);
+    if (!check.problem.empty() || check.segments.size() != header.segments.size() ||
+        check.exifSegments != header.exifSegments || check.segments[index].start != exif.start)
+        throw PhotoWriteError(fileName, "Picture readers would not find its EXIF block where "
+                                        "it was written");
+    const SegmentReading after = readSegment(written);
+    if (!after.hasExif || !after.libraryError.empty()) {
+        std::string reason = "The metadata library cannot read its EXIF block with the GPS fields";
+        if (!after.libraryError.empty())
+            reason += ": " + after.libraryError;
+        throw PhotoWriteError(fileName, reason);
+    }
+    const std::string difference = metadataDifference(before.metadata, after.metadata);
+    if (!difference.empty())
+        throw PhotoWriteError(fileName, difference);
     return rewritten;
 }
 
@@ -294,30 +388,53 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
 PhotoExif readJpegExif(const std::string& fileName)
 {
     initialiseLibrary();
-    PhotoExif result;
     InputFile file(fileName);
     if (file.openError() != 0)
         throwCannotOpen(fileName, file.openError());
     // A pipe or a device would never end; only a regular file can be a photograph.
-    if (file.notRegular() || !startsAsJpeg(readBytes(fileName, file, 3)))
-        return result;
+    if (file.notRegular())
+        return PhotoExif();
+    std::string bytes = readBytes(fileName, file, 3);
+    if (!startsAsJpeg(bytes))
+        return PhotoExif();
+    // Read as far as its picture data, which is most of a photograph.
+    JpegHeader header;
+    for (size_t more = 64 * 1024;; more = bytes.size()) {
+        const size_t had = bytes.size();
+        if (!file.readAll(bytes, more))
+            throwCannotOpen(fileName, errno);
+        header = walkJpegHeader(bytes);
+        if (header.problem.empty() || bytes.size() - had < more ||
+            bytes.size() >= kMaxPhotographBytes)
+            break;
+    }
     try {
+        if (header.problem.empty() && !header.exifSegments.empty()) {
+            // The block picture readers take, which is the one the GPS fields go into.
+            const JpegSegment& exif = header.segments[header.exifSegments[0]];
+            const std::string alone =
+                "\xFF\xD8" + bytes.substr(exif.start, exif.end - exif.start) + "\xFF\xD9";
+            auto image = openImage(alone);
+            image->readMetadata();
+            return photoExif(image->exifData());
+        }
+        // A header that picture readers would not take as the GPS write does: read as the
+        // library reads it, so that the write says what is wrong with it.
         auto image = Exiv2::ImageFactory::open(fileName);
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (exif.empty())
-            return result;
-        result.HasExifData = true;
-        result.DateTimeOriginal = readText(exif, "Exif.Photo.DateTimeOriginal");
-        result.GPSLatitudeRef = readText(exif, "Exif.GPSInfo.GPSLatitudeRef");
-        result.GPSLongitudeRef = readText(exif, "Exif.GPSInfo.GPSLongitudeRef");
-        readCoordinate(exif, "Exif.GPSInfo.GPSLatitude", result.GPSLatitude);
-        readCoordinate(exif, "Exif.GPSInfo.GPSLongitude", result.GPSLongitude);
+        return photoExif(image->exifData());
     } catch (const Exiv2::AnyError&) {
         // A damaged picture is no picture with an EXIF block; it is passed over like one.
         return PhotoExif();
     }
-    return result;
+}
+
+PhotoWriteError::PhotoWriteError(const std::string& fileName, const std::string& reason)
+    : std::runtime_error("The GPS fields could not be written into the photograph \"" + fileName +
+                         "\". " + reason)
+    , m_fileName(fileName)
+    , m_reason(reason)
+{
 }
 
 ExifRational exifRational(double value)
@@ -345,7 +462,7 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
         throwCannotOpen(name, photo.openError());
     // It is read whole: a huge or sparse file would exhaust the memory of the matching run.
     if (static_cast<uint64_t>(photo.status().st_size) > kMaxPhotographBytes)
-        throw FileCreateError(name, "It is larger than " +
+        throw PhotoWriteError(name, "It is larger than " +
                                         std::to_string(kMaxPhotographBytes / (1024 * 1024)) +
                                         " MiB, more than any photograph");
     if (!photo.read())
@@ -354,26 +471,21 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
     if (!startsAsJpeg(bytes))
         return false;
 
-    const auto image = exifImage(bytes);
-    if (!image)
+    const std::string rewritten = rewrittenWithGps(name, bytes, position);
+    if (rewritten.empty())
         return false;
-    std::string rewritten;
-    try {
-        rewritten = rewrittenWithGps(name, bytes, *image, position);
-    } catch (const Exiv2::AnyError& e) {
-        // Metadata that was read but cannot be written is no photograph without EXIF.
-        throw FileCreateError(name, std::string("Its EXIF block cannot be written with the GPS "
-                                                "fields: ") +
-                                        e.what());
-    }
 
     // The photograph is the one file here a user cannot make again: it reaches the disk before
     // it takes the old one's place, and a save by another program meanwhile is kept.
-    OutputFile out(photo, true);
-    out.stream().write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
-    if (beforeReplace)
-        beforeReplace();
-    out.commit();
+    try {
+        OutputFile out(photo, true);
+        out.stream().write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+        if (beforeReplace)
+            beforeReplace();
+        out.commit();
+    } catch (const FileCreateError& e) {
+        throw PhotoWriteError(name, e.reason());
+    }
     return true;
 }
 

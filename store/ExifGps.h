@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace corvanta {
@@ -38,20 +39,36 @@ struct GpsPosition {
     std::array<double, 3> latitude{}, longitude{}; // degrees, minutes, seconds
 };
 
-// Sets GPSVersionID 2.2.0.0, both references and both coordinates in the photograph's EXIF
-// block; every other byte of the file (its other segments, whatever stands between them, all of
-// its picture data) stays as it is, and so does every other tag's value. The name is resolved
-// once; the new file reaches the disk, takes the old one's permissions and extended attributes,
-// and is exchanged with it in one step (OutputFile, HeldFile). False, with the file untouched,
-// when no regular file of that name exists, it is not a JPEG picture, or it holds no EXIF block
-// the metadata library can read. Throws FileCreateError, naming the photograph, with the file
+// A photograph the GPS fields could not be written into, with the reason; the photograph is as
+// it was. The message is "The GPS fields could not be written into the photograph "%s". %s".
+class PhotoWriteError : public std::runtime_error {
+public:
+    PhotoWriteError(const std::string& fileName, const std::string& reason);
+    const std::string& fileName() const { return m_fileName; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_fileName, m_reason;
+};
+
+// Sets GPSVersionID 2.2.0.0, both references and both coordinates (seconds and minutes carried
+// below 60) in the photograph's EXIF block, the one that picture readers take. No byte of that
+// block moves: the GPS directory, and a copy of the first directory when it has no GPS entry,
+// are added at its end (TiffGpsAppender.h), so that every tag keeps its value, those of every
+// maker's note among them, and every other byte of the file (its other segments, whatever
+// stands between them, its picture data) stays as it is. The name is resolved once; the new
+// file reaches the disk, takes the old one's permissions and extended attributes, and is
+// exchanged with it in one step (OutputFile, HeldFile). False, with the file untouched, when no
+// regular file of that name exists, it is not a JPEG picture, or it holds no EXIF block the
+// metadata library can read. Throws PhotoWriteError, naming the photograph, with the file
 // unchanged, when it is read-only, larger than kMaxPhotographBytes, has more than one name (hard
-// links) or cannot be replaced,
-// when its JPEG header holds anything picture readers would not take as this writer does, when
-// it holds more than one EXIF block, when the metadata library reports that block damaged or
-// fails to write it, when the rewritten metadata would lose or change any tag (an EXIF block
-// that no longer fits its JPEG segment with the GPS fields), and when another program changed
-// the file while it was being rewritten; std::runtime_error when it cannot be read.
+// links) or cannot be replaced, when its JPEG header holds anything picture readers would not
+// take as this writer does, when it holds more than one EXIF block, when the metadata library
+// reports that block damaged, when the block with the GPS fields would no longer fit its JPEG
+// segment, when an index of further pictures (MPF) before the block would no longer find them,
+// when the metadata library would read any tag other than the GPS fields written with another
+// value afterwards (naming the tags), and when another program changed the file while it was
+// being rewritten; std::runtime_error when it cannot be read.
 // beforeReplace runs between making the new file and replacing the photograph with it.
 bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace = {});

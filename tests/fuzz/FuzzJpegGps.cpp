@@ -5,7 +5,6 @@
 // decoder, which walks the file as every picture viewer does.
 #include "ExifGps.h"
 #include "FuzzScratch.h"
-#include "OutputFile.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -22,37 +21,30 @@ using corvanta::fuzz::check;
 
 namespace {
 
-// Every metadata value the library reads from the file that a GPS write must keep, by key; empty
-// when the library cannot read the file.
-std::map<std::string, std::vector<std::string>> keptValues(const std::string& file)
+// Every tag the library reads from the EXIF block that a GPS write must keep, by key: the
+// block the decoder found (the first one), or, when the decoder cannot read the header, whatever
+// the library finds in the file. Nothing of the block may move, so the tags that hold the place
+// of other data keep their values too, and the maker's notes theirs; only the fields written
+// and the place of the GPS directory that holds them may change. Empty when the library cannot
+// read it.
+std::map<std::string, std::vector<std::string>> keptValues(const std::string& bytes)
 {
     std::map<std::string, std::vector<std::string>> values;
     try {
-        auto image = Exiv2::ImageFactory::open(file);
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                               static_cast<long>(bytes.size()));
         image->readMetadata();
         for (const auto& d : image->exifData()) {
-            // The fields written, with the place of the GPS directory that holds them; the tags
-            // that hold the place of other data, which moves when the block is laid out anew,
-            // are kept without their value (the data itself is compared).
             if ((d.groupName() == "GPSInfo" && d.tag() <= 4) || d.key() == "Exif.Image.GPSTag")
                 continue;
-            std::string value;
+            std::string value = d.toString();
             if (d.sizeDataArea() > 0) {
                 const Exiv2::DataBuf data = d.dataArea();
-                value.assign(reinterpret_cast<const char*>(data.pData_),
+                value.append(reinterpret_cast<const char*>(data.pData_),
                              static_cast<size_t>(data.size_));
-            } else if (d.tag() != 0x8769 && d.tag() != 0x8825 && d.tag() != 0xA005 &&
-                       d.tag() != 0x0201 && d.tag() != 0x0111 && d.tag() != 0x0144 &&
-                       d.tag() != 0x014A && !Exiv2::ExifTags::isMakerGroup(d.groupName())) {
-                value = d.toString();
             }
             values[d.key()].push_back(value);
         }
-        for (const auto& d : image->iptcData())
-            values[d.key()].push_back(d.toString());
-        for (const auto& d : image->xmpData())
-            values[d.key()].push_back(d.toString());
-        values["comment"].push_back(image->comment());
     } catch (const Exiv2::AnyError&) {
         values.clear();
     }
@@ -65,6 +57,7 @@ struct Decoded {
     int error = 0; // the decoder's message code when it gave up; 0 when it did not
     bool headerRead = false;
     int exifBlocks = 0;
+    std::string exifBlock;             // the first EXIF block's segment data
     std::vector<std::string> segments; // marker, then the segment's data
     std::string afterScanHeader;       // the file from the first byte of coded picture data
     long warnings = 0;
@@ -100,9 +93,10 @@ void decodeInto(Decoded& out, jpeg_decompress_struct& info, const std::string& b
     out.headerRead = true;
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
         const std::string data(reinterpret_cast<const char*>(m->data), m->data_length);
-        if (m->marker == JPEG_APP0 + 1 && data.compare(0, 5, std::string("Exif\0", 5)) == 0)
-            ++out.exifBlocks;
-        else
+        if (m->marker == JPEG_APP0 + 1 && data.compare(0, 5, std::string("Exif\0", 5)) == 0) {
+            if (out.exifBlocks++ == 0)
+                out.exifBlock = data;
+        } else
             out.segments.push_back(std::string(1, static_cast<char>(m->marker)) + data);
     }
     const auto consumed = static_cast<size_t>(info.src->next_input_byte -
@@ -146,6 +140,21 @@ bool sameDecoding(const Decoded& a, const Decoded& b)
            a.pixels == b.pixels;
 }
 
+// The metadata a picture reader sees: the first EXIF block the decoder found, alone in a
+// picture, or the whole file when the decoder cannot read its header.
+std::map<std::string, std::vector<std::string>> readerValues(const Decoded& decoded,
+                                                             const std::string& bytes)
+{
+    if (!decoded.headerRead)
+        return keptValues(bytes);
+    if (decoded.exifBlocks == 0)
+        return {};
+    const size_t length = decoded.exifBlock.size() + 2;
+    return keptValues("\xFF\xD8\xFF\xE1" + std::string(1, static_cast<char>(length >> 8)) +
+                      std::string(1, static_cast<char>(length & 0xFF)) + decoded.exifBlock +
+                      "\xFF\xD9");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -153,7 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = fuzz::writeScratch("photo.jpg", data, size);
     const std::string before(reinterpret_cast<const char*>(data), size);
     readJpegExif(file);
-    const std::map<std::string, std::vector<std::string>> valuesBefore = keptValues(file);
 
     GpsPosition position;
     position.latitudeRef = "N";
@@ -163,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool written = false;
     try {
         written = writeJpegGps(file, position);
-    } catch (const FileCreateError&) {
+    } catch (const PhotoWriteError&) {
         written = false; // refused
     }
     const std::string after = fuzz::readScratch(file);
@@ -174,9 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(exif.HasExifData);
         check(exif.GPSLatitudeRef == "N" && exif.GPSLongitudeRef == "W");
         check(exif.GPSLatitude == position.latitude && exif.GPSLongitude == position.longitude);
-        check(keptValues(file) == valuesBefore);
         const Decoded decodedBefore = decode(before);
         const Decoded decodedAfter = decode(after);
+        check(readerValues(decodedAfter, after) == readerValues(decodedBefore, before));
         check(sameDecoding(decodedBefore, decodedAfter));
         // A decoder that reads the segments sees the one EXIF block the GPS fields went into.
         check(!decodedAfter.headerRead || decodedAfter.exifBlocks == 1);

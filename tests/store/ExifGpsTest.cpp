@@ -1,10 +1,12 @@
 // Reading a photograph's EXIF block and writing GPS fields into it, checked with the exiv2 tool.
 #include "ExifGps.h"
+#include "ExifBlockFixture.h"
 #include "ExifDateTime.h"
 #include "FileCallHooks.h"
 #include "OutputFile.h"
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
+#include "class_NMEA.h"
 
 #include <QString>
 
@@ -57,8 +59,10 @@ std::string refusal(const std::string& photo, const GpsPosition& p)
 {
     try {
         writeGps(photo, p);
-    } catch (const FileCreateError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"" + photo + "\""), std::string::npos) << e.what();
+    } catch (const PhotoWriteError& e) {
+        const std::string says =
+            "The GPS fields could not be written into the photograph \"" + photo + "\". ";
+        EXPECT_EQ(std::string(e.what()).substr(0, says.size()), says);
         return e.what();
     }
     ADD_FAILURE() << "written: " << photo;
@@ -129,6 +133,45 @@ TEST(ExifGps, WritesGpsAndKeepsEverythingElse)
     EXPECT_EQ(exif.GPSLongitude, (std::array<double, 3>{121, 30, 0}));
 }
 
+TEST(ExifGps, SecondsAndMinutesStayBelowSixty)
+{
+    // A coordinate as the photo matching hands it over, from the record's decimal text through
+    // the NMEA writer's split: seconds rounded to 60.00 are carried into the minutes, and 60
+    // minutes into the degrees.
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"121.6", "121000000/1000000 36000000/1000000 0/1000000"},
+        {"33.3333333", "33000000/1000000 20000000/1000000 0/1000000"},
+        {"0.0166666", "0/1000000 1000000/1000000 0/1000000"},
+        {"0.999999", "1000000/1000000 0/1000000 0/1000000"},
+        {"59.9999999", "60000000/1000000 0/1000000 0/1000000"},
+        {"179.99999999", "180000000/1000000 0/1000000 0/1000000"},
+        {"45.99999", "45000000/1000000 59000000/1000000 59960000/1000000"}, // just below
+        {"24.123456", "24000000/1000000 7000000/1000000 24440000/1000000"},
+        {"10.5", "10000000/1000000 30000000/1000000 0/1000000"},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TNMEA converter;
+        converter.ConvertLatitude(c.text);
+        converter.ConvertLongitude(c.text);
+        const std::string photo = dir.file(std::string(c.text) + ".jpg");
+        makeJpeg(photo, kCameraFields);
+        ASSERT_TRUE(
+            writeJpegGps(photo, position("N",
+                                         {converter.LatitudeDegree, converter.LatitudeMinutes,
+                                          converter.LatitudeSeconds},
+                                         "E",
+                                         {converter.LongitudeDegree, converter.LongitudeMinutes,
+                                          converter.LongitudeSeconds})));
+        EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitude"), c.stored);
+        EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLongitude"), c.stored);
+    }
+}
+
 TEST(ExifGps, FilesThatGetNoGps)
 {
     TempFolder dir;
@@ -160,7 +203,7 @@ TEST(ExifGps, ReadOnlyPhotographRaisesAndStaysUnchanged)
     makeJpeg(photo, kCameraFields);
     ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
     const std::string before = readFile(photo);
-    EXPECT_THROW(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), FileCreateError);
+    EXPECT_THROW(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})), PhotoWriteError);
     EXPECT_EQ(readFile(photo), before);
 }
 
@@ -176,10 +219,11 @@ TEST(ExifGps, APhotographTooLargeToReadWholeIsRefused)
     try {
         writeJpegGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})); // not decoded: refused
         ADD_FAILURE() << "no error";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + photo +
-                                             "\". It is larger than 128 MiB, more than any "
-                                             "photograph");
+    } catch (const PhotoWriteError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The GPS fields could not be written into the photograph \"" + photo +
+                      "\". It is larger than 128 MiB, more than any "
+                      "photograph");
     }
     struct stat st {};
     ASSERT_EQ(::stat(photo.c_str(), &st), 0);
@@ -230,23 +274,25 @@ TEST(ExifGps, NoTagIsDroppedToMakeRoom)
             writeGps(photo, p);
             ADD_FAILURE() << "written, " << readFile(photo).size() << " bytes left of "
                           << before.size();
-        } catch (const FileCreateError& e) {
+        } catch (const PhotoWriteError& e) {
             EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
         }
         EXPECT_EQ(readFile(photo), before);
     }
 }
 
-TEST(ExifGps, AFailureToWriteTheMetadataIsAnError)
+TEST(ExifGps, ABlockThatWouldNoLongerFitItsSegmentIsRefused)
 {
     TempFolder dir;
     const std::string photo = dir.file("photo.jpg");
     makeJpegWithoutRoomForGps(photo, kCameraFields);
     const std::string before = readFile(photo);
 
-    EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
-                  .find("Its EXIF block cannot be written with the GPS fields"),
-              std::string::npos);
+    const std::string message = refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}));
+    EXPECT_NE(message.find(". With the GPS fields its EXIF block would take "), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" bytes, more than the 65,533 a JPEG segment holds"), std::string::npos)
+        << message;
     EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
 }
 
@@ -273,9 +319,35 @@ TEST(ExifGps, ADamagedExifBlockIsNotWrittenInto)
     ASSERT_TRUE(readJpegExif(photo).HasExifData);
 
     EXPECT_NE(refusal(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}))
-                  .find("Its EXIF block is damaged: "),
+                  .find("The metadata library cannot read all of its EXIF block: "),
               std::string::npos);
     EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
+}
+
+TEST(ExifGps, ATagThatWouldChangeIsNamed)
+{
+    // The photograph's latitude is stored where its artist's name is: writing the latitude there
+    // would change the name, which the check finds and names, without guessing why.
+    ExifBlockSpec spec;
+    spec.gps = ExifBlockSpec::Gps::AllFields;
+    spec.extraFields = {"0x013B 2 Ann Artist of the Harbour Club"};
+    std::string segment = exifSegmentBytes(spec);
+    const size_t artist = segment.find("Ann Artist");
+    const size_t latitude = segment.find(std::string("\x02\0\x05\0\x03\0\0\0", 8));
+    ASSERT_NE(artist, std::string::npos);
+    ASSERT_NE(latitude, std::string::npos);
+    const uint32_t at = static_cast<uint32_t>(artist - 10); // counted from the TIFF header
+    segment.replace(latitude + 8, 4, {static_cast<char>(at), static_cast<char>(at >> 8), 0, 0});
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpegWithSegments(photo, segment);
+    const std::string before = readFile(photo);
+    ASSERT_EQ(exivValue(photo, "Exif.Image.Artist"), "Ann Artist of the Harbour Club");
+
+    EXPECT_EQ(refusal(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})),
+              "The GPS fields could not be written into the photograph \"" + photo +
+                  "\". With the GPS fields its EXIF block would change Exif.Image.Artist");
+    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
 }
 
 TEST(ExifGps, WrittenFieldsPassValidation)
@@ -327,7 +399,7 @@ TEST(ExifGps, SecondExifBlockNeverHidesTheWrite)
         EXPECT_NE(tool.find("North"), std::string::npos) << tool;
         EXPECT_EQ(tool.find("South"), std::string::npos) << tool;
         EXPECT_NE(tool.find("24 deg 7' 24.44\""), std::string::npos) << tool;
-    } catch (const FileCreateError& e) {
+    } catch (const PhotoWriteError& e) {
         EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
         EXPECT_EQ(readFile(photo), before);
     }
@@ -349,7 +421,7 @@ TEST(ExifGps, PictureDataIsNeverMisplaced)
     try {
         writeGps(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0}));
         ADD_FAILURE() << "written although the picture data moved";
-    } catch (const FileCreateError& e) {
+    } catch (const PhotoWriteError& e) {
         EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(photo), bytes);
@@ -463,7 +535,7 @@ TEST(ExifGps, ASaveByAnotherProgramMeanwhileIsKept)
                 writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}),
                          moment == WhileMade ? std::function<void()>(save) : nullptr);
                 ADD_FAILURE() << "the write reported success";
-            } catch (const FileCreateError& e) {
+            } catch (const PhotoWriteError& e) {
                 EXPECT_NE(std::string(e.what()).find(photo), std::string::npos) << e.what();
             }
             EXPECT_FALSE(saved.empty()) << "the other program never saved";

@@ -390,7 +390,7 @@ TEST_F(PhotoMatching, APhotographWhoseWriteFailsIsNotLinked)
             try {
                 way.link(file);
                 ADD_FAILURE() << "no error";
-            } catch (const FileCreateError& e) {
+            } catch (const PhotoWriteError& e) {
                 EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
             }
             EXPECT_TRUE(readFile(file) == before);

@@ -199,6 +199,25 @@ std::string decodedPixels(const std::string& fileName)
     return readFile(pixels);
 }
 
+std::map<std::string, std::vector<std::string>> exiftoolTags(const std::vector<std::string>& files)
+{
+    std::string command = "exiftool -a -u -G1 -s -e";
+    for (const std::string& file : files)
+        command += " '" + file + "'";
+    std::map<std::string, std::vector<std::string>> tags;
+    std::istringstream in(run(command));
+    std::string file = files.size() == 1 ? files[0] : "";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("======== ", 0) == 0)
+            file = line.substr(9);
+        else if (line.rfind("[", 0) == 0)
+            tags[file].push_back(line);
+    }
+    for (auto& [name, lines] : tags)
+        std::sort(lines.begin(), lines.end());
+    return tags;
+}
+
 std::vector<std::string> validationWarnings(const std::string& fileName)
 {
     return sortedLines(run("exiftool -a -validate -warning '" + fileName + "'"), false);

@@ -1,6 +1,7 @@
 #pragma once
 // Photographs for the photo tests, made here: a small JPEG from ImageMagick whose EXIF fields
 // are set with the exiv2 tool, and the exiv2 tool's reading of them back.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ std::string decodedPixels(const std::string& fileName);
 // as found by following the segment lengths from the start.
 std::string insertedBeforeSegment(const std::string& fileName, unsigned char marker,
                                   const std::string& inserted);
+// exiftool's reading of each file ("-a -u -G1 -s -e": every tag, duplicates and unknown tags
+// included, with its group), one "[group] name : value" line each, sorted; one run for all.
+std::map<std::string, std::vector<std::string>> exiftoolTags(const std::vector<std::string>& files);
 // exiftool's warnings on the file under -validate, one line each, sorted.
 std::vector<std::string> validationWarnings(const std::string& fileName);
 

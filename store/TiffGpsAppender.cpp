@@ -1,0 +1,271 @@
+#include "TiffGpsAppender.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace corvanta {
+namespace {
+
+constexpr uint16_t kGpsPointerTag = 0x8825;
+constexpr uint16_t kLong = 4;
+constexpr uint16_t kRational = 5;
+constexpr uint16_t kIfd = 13;
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kEntrySize = 12;
+
+class ByteOrder {
+public:
+    explicit ByteOrder(bool little)
+        : m_little(little)
+    {
+    }
+
+    uint32_t get(std::string_view bytes, size_t at, size_t width) const
+    {
+        uint32_t value = 0;
+        for (size_t i = 0; i < width; ++i) {
+            const size_t from = m_little ? at + width - 1 - i : at + i;
+            value = value << 8 | static_cast<unsigned char>(bytes[from]);
+        }
+        return value;
+    }
+    uint16_t u16(std::string_view bytes, size_t at) const
+    {
+        return static_cast<uint16_t>(get(bytes, at, 2));
+    }
+    uint32_t u32(std::string_view bytes, size_t at) const { return get(bytes, at, 4); }
+
+    std::string bytes(uint32_t value, size_t width) const
+    {
+        std::string out(width, '\0');
+        for (size_t i = 0; i < width; ++i) {
+            const size_t to = m_little ? i : width - 1 - i;
+            out[to] = static_cast<char>(value >> (8 * i) & 0xFF);
+        }
+        return out;
+    }
+    void put32(std::string& into, size_t at, uint32_t value) const
+    {
+        into.replace(at, 4, bytes(value, 4));
+    }
+
+private:
+    bool m_little;
+};
+
+// A directory entry as the block holds it: its tag, its twelve bytes.
+struct Entry {
+    uint16_t tag = 0;
+    std::string raw;
+};
+
+struct Directory {
+    size_t offset = 0;
+    std::vector<Entry> entries;
+    std::string next; // the four bytes that link it to the next directory
+    size_t end() const { return offset + 2 + entries.size() * kEntrySize + 4; }
+    size_t entryAt(size_t index) const { return offset + 2 + index * kEntrySize; }
+};
+
+std::optional<Directory> readDirectory(std::string_view tiff, const ByteOrder& order,
+                                       uint32_t offset, const std::string& what,
+                                       std::string& problem)
+{
+    if (offset < kHeaderSize || offset > tiff.size() || tiff.size() - offset < 2) {
+        problem = what + " lies outside it";
+        return std::nullopt;
+    }
+    const size_t count = order.u16(tiff, offset);
+    const size_t room = tiff.size() - offset - 2;
+    if (room < 4 || (room - 4) / kEntrySize < count) {
+        problem = what + " runs past its end";
+        return std::nullopt;
+    }
+    Directory dir;
+    dir.offset = offset;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = dir.entryAt(i);
+        dir.entries.push_back({order.u16(tiff, at), std::string(tiff.substr(at, kEntrySize))});
+    }
+    dir.next = std::string(tiff.substr(dir.entryAt(count), 4));
+    return dir;
+}
+
+uint32_t fieldCount(const TiffField& field)
+{
+    return static_cast<uint32_t>(field.type == kRational ? field.words.size() / 2
+                                                         : field.bytes.size());
+}
+
+std::string encodedValue(const TiffField& field, const ByteOrder& order)
+{
+    if (field.type != kRational)
+        return field.bytes;
+    std::string out;
+    for (uint32_t word : field.words)
+        out += order.bytes(word, 4);
+    return out;
+}
+
+// The entry's count and value field for a value of `size` bytes; a longer value stands at
+// valueOffset.
+std::string entryBytes(const TiffField& field, const ByteOrder& order, const std::string& value,
+                       uint32_t valueOffset)
+{
+    std::string raw =
+        order.bytes(field.tag, 2) + order.bytes(field.type, 2) + order.bytes(fieldCount(field), 4);
+    if (value.size() <= 4)
+        return raw + value + std::string(4 - value.size(), '\0');
+    return raw + order.bytes(valueOffset, 4);
+}
+
+std::string directoryBytes(const std::vector<Entry>& entries, const std::string& next,
+                           const ByteOrder& order)
+{
+    std::string out = order.bytes(static_cast<uint32_t>(entries.size()), 2);
+    for (const Entry& e : entries)
+        out += e.raw;
+    return out + next;
+}
+
+// Inserted before the first entry with a larger tag, so that sorted entries stay sorted.
+void insertByTag(std::vector<Entry>& entries, Entry entry)
+{
+    const auto at = std::find_if(entries.begin(), entries.end(),
+                                 [&](const Entry& e) { return e.tag > entry.tag; });
+    entries.insert(at, std::move(entry));
+}
+
+// The block with the new values written where the GPS directory's own fields keep theirs; none
+// when a field is missing, repeated, of another type or count, or its value's place is shared
+// with the structure of the block.
+std::optional<std::string> setInPlace(std::string_view tiff, const ByteOrder& order,
+                                      const Directory& first, const Directory& gps,
+                                      const std::vector<TiffField>& fields)
+{
+    std::string out(tiff);
+    std::vector<std::pair<size_t, size_t>> taken = {
+        {0, kHeaderSize}, {first.offset, first.end()}, {gps.offset, gps.end()}};
+    for (const TiffField& field : fields) {
+        const auto matches = [&](const Entry& e) { return e.tag == field.tag; };
+        if (std::count_if(gps.entries.begin(), gps.entries.end(), matches) != 1)
+            return std::nullopt;
+        const size_t index = static_cast<size_t>(
+            std::find_if(gps.entries.begin(), gps.entries.end(), matches) - gps.entries.begin());
+        const std::string& raw = gps.entries[index].raw;
+        if (order.u16(raw, 2) != field.type || order.u32(raw, 4) != fieldCount(field))
+            return std::nullopt;
+        const std::string value = encodedValue(field, order);
+        const size_t valueField = gps.entryAt(index) + 8;
+        if (value.size() <= 4) {
+            out.replace(valueField, 4, value + std::string(4 - value.size(), '\0'));
+            continue;
+        }
+        const size_t at = order.u32(tiff, valueField);
+        if (at > tiff.size() || tiff.size() - at < value.size())
+            return std::nullopt;
+        for (const auto& [start, end] : taken) {
+            if (at < end && start < at + value.size())
+                return std::nullopt;
+        }
+        taken.emplace_back(at, at + value.size());
+        out.replace(at, value.size(), value);
+    }
+    return out;
+}
+
+// The block with a new GPS directory (and, without a GPS entry in `first`, a copy of `first`
+// with one) at its end.
+std::string appended(std::string_view tiff, const ByteOrder& order, const Directory& first,
+                     std::optional<size_t> pointerIndex, const std::optional<Directory>& gps,
+                     const std::vector<TiffField>& fields)
+{
+    std::string out(tiff);
+    if (out.size() % 2 != 0) // directories and values start on a word boundary
+        out.push_back('\0');
+    const size_t firstCopy = out.size();
+    const size_t gpsOffset =
+        pointerIndex ? firstCopy : firstCopy + 2 + (first.entries.size() + 1) * kEntrySize + 4;
+
+    std::vector<Entry> entries;
+    if (gps) {
+        for (const Entry& e : gps->entries) {
+            if (std::none_of(fields.begin(), fields.end(),
+                             [&](const TiffField& f) { return f.tag == e.tag; }))
+                entries.push_back(e);
+        }
+    }
+    const size_t valuesStart = gpsOffset + 2 + (entries.size() + fields.size()) * kEntrySize + 4;
+    std::string values;
+    for (const TiffField& field : fields) {
+        const std::string value = encodedValue(field, order);
+        const auto valueOffset = static_cast<uint32_t>(valuesStart + values.size());
+        if (value.size() > 4) {
+            values += value;
+            if (values.size() % 2 != 0)
+                values.push_back('\0');
+        }
+        insertByTag(entries, {field.tag, entryBytes(field, order, value, valueOffset)});
+    }
+
+    if (pointerIndex) {
+        order.put32(out, first.entryAt(*pointerIndex) + 8, static_cast<uint32_t>(gpsOffset));
+    } else {
+        std::vector<Entry> copy = first.entries;
+        insertByTag(copy, {kGpsPointerTag, order.bytes(kGpsPointerTag, 2) + order.bytes(kLong, 2) +
+                                               order.bytes(1, 4) +
+                                               order.bytes(static_cast<uint32_t>(gpsOffset), 4)});
+        out += directoryBytes(copy, first.next, order);
+        order.put32(out, 4, static_cast<uint32_t>(firstCopy));
+    }
+    return out + directoryBytes(entries, order.bytes(0, 4), order) + values;
+}
+
+} // namespace
+
+TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fields)
+{
+    TiffWithGps result;
+    const bool little = tiff.substr(0, 4) == std::string_view("II*\0", 4);
+    if (tiff.size() < kHeaderSize ||
+        (!little && tiff.substr(0, 4) != std::string_view("MM\0*", 4))) {
+        result.problem = "it does not start with a TIFF header";
+        return result;
+    }
+    const ByteOrder order(little);
+    const auto first =
+        readDirectory(tiff, order, order.u32(tiff, 4), "its first directory", result.problem);
+    if (!first)
+        return result;
+
+    std::optional<size_t> pointerIndex;
+    for (size_t i = 0; i < first->entries.size(); ++i) {
+        if (first->entries[i].tag != kGpsPointerTag)
+            continue;
+        if (pointerIndex) {
+            result.problem = "its first directory names more than one GPS directory";
+            return result;
+        }
+        pointerIndex = i;
+    }
+    std::optional<Directory> gps;
+    if (pointerIndex) {
+        const std::string& raw = first->entries[*pointerIndex].raw;
+        const uint16_t type = order.u16(raw, 2);
+        if ((type != kLong && type != kIfd) || order.u32(raw, 4) != 1) {
+            result.problem = "its GPS entry is no directory offset";
+            return result;
+        }
+        gps = readDirectory(tiff, order, order.u32(raw, 8), "its GPS directory", result.problem);
+        if (!gps)
+            return result;
+        if (auto inPlace = setInPlace(tiff, order, *first, *gps, fields)) {
+            result.tiff = std::move(*inPlace);
+            return result;
+        }
+    }
+    result.tiff = appended(tiff, order, *first, pointerIndex, gps, fields);
+    return result;
+}
+
+} // namespace corvanta
