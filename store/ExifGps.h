@@ -58,7 +58,8 @@ private:
 // maker's note among them, and every other byte of the file (its other segments, whatever
 // stands between them, its picture data) stays as it is. The name is resolved once; the new
 // file reaches the disk, takes the old one's permissions and extended attributes, and is
-// exchanged with it in one step (OutputFile, HeldFile). False, with the file untouched, when no
+// exchanged with it in one step, or renamed over it after a check where the file system cannot
+// exchange two files (OutputFile, HeldFile, FileExchange). False, with the file untouched, when no
 // regular file of that name exists, it is not a JPEG picture, or it holds no EXIF block the
 // metadata library can read. Throws PhotoWriteError, naming the photograph, with the file
 // unchanged, when it is read-only, larger than kMaxPhotographBytes, has more than one name (hard

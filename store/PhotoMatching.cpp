@@ -132,9 +132,9 @@ void requireWritableSize(const std::string& fileName)
     struct stat st {};
     if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<uint64_t>(st.st_size) > kMaxPhotographBytes)
-        throw std::runtime_error(
-            "Cannot write the GPS fields into \"" + fileName + "\". It is larger than " +
-            std::to_string(kMaxPhotographBytes / (1024 * 1024)) + " MiB, more than any photograph");
+        throw PhotoWriteError(fileName, "It is larger than " +
+                                            std::to_string(kMaxPhotographBytes / (1024 * 1024)) +
+                                            " MiB, more than any photograph");
 }
 
 } // namespace

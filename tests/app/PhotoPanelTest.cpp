@@ -260,9 +260,9 @@ TEST_F(PhotoPanelTest, SingleMatchingSaysWhyNothingWasWritten)
     prompter_->questions.clear();
 
     const std::pair<int, std::string> cases[] = {
-        {0, "Cannot write the GPS fields into \"" + files[0] +
+        {0, "The GPS fields could not be written into the photograph \"" + files[0] +
                 "\". It is larger than 128 MiB, more than any photograph"},
-        {1, "Cannot write the GPS fields into \"" + files[1] +
+        {1, "The GPS fields could not be written into the photograph \"" + files[1] +
                 "\". It is larger than 128 MiB, more than any photograph"},
         {2, february30 + ": '2009:02:30 10:00:00' is not a valid date and time"},
     };

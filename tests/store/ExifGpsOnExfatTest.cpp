@@ -140,7 +140,7 @@ TEST(ExifGpsOnExfat, APhotographOnTheCardTakesTheGpsFields)
     try {
         writeJpegGps(photo, northEast(), [&] { std::ofstream(photo) << other; });
         ADD_FAILURE() << "the other program's save was replaced";
-    } catch (const FileCreateError& e) {
+    } catch (const PhotoWriteError& e) {
         EXPECT_NE(e.reason().find("Another program changed it"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(readFile(photo) == other);
