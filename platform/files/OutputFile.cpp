@@ -3,10 +3,13 @@
 #include "CurrentFolder.h"
 #include "ExtendedAttributes.h"
 #include "FileExchange.h"
+#include "FolderSaveLock.h"
 #include "HeldFile.h"
+#include "NewFile.h"
 #include "ReplacedFile.h"
 
 #include <cerrno>
+#include <optional>
 #include <streambuf>
 #include <system_error>
 #include <utility>
@@ -108,11 +111,14 @@ FileCreateError::FileCreateError(const std::string& fileName, const std::string&
 struct OutputFile::Impl {
     bool syncToDisk = false;
     int fd = -1;
-    // The file replaced, found once, when it is named; else the file read.
+    // The file replaced, found once, when it is named; else the file read, whose folder's save
+    // lock is held here.
     std::unique_ptr<ReplacedFile> replaced;
     const HeldFile* original = nullptr;
+    std::optional<FolderSaveLock> heldLock;
+    bool inPlace = false;  // the replaced file's owner cannot be kept: the content goes into it
     int folder = -1;       // the folder of the file replaced (a symbolic link's destination)
-    std::string temporary; // the name of the file written, in folder
+    std::string temporary; // the name of the file written, in folder, once it has one
     std::unique_ptr<FdStreamBuf> buffer;
     std::unique_ptr<std::ostream> stream;
     bool done = false;
@@ -127,20 +133,38 @@ struct OutputFile::Impl {
         temporary.clear();
     }
 
-    // A new file beside `target` (0666 less the umask, as for any new file), given the
-    // attributes of `existing` when there is one; the error number on failure.
-    int createTemporary(const std::string& target, const struct stat* existing)
+    // A new file beside `target` (0666 less the umask, as for any new file; private when it is
+    // to replace one), without a name where the file system allows; the error number on failure.
+    int createTemporary(const std::string& target, bool replacing)
     {
+        const mode_t mode = replacing ? 0600 : 0666;
+        fd = openUnnamedFile(folder, mode);
+        if (fd >= 0 || !noUnnamedFiles(errno))
+            return fd >= 0 ? 0 : errno;
         for (int attempt = 0; fd < 0; ++attempt) {
             temporary = temporaryNameFor(target, folder);
-            fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          existing ? 0600 : 0666);
+            fd = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd < 0 && (errno != EEXIST || attempt > 100)) {
                 temporary.clear();
                 return errno;
             }
         }
-        return existing ? takeAttributes(fd, *existing) : 0;
+        return 0;
+    }
+
+    // The finished file gets its hidden name beside `target` only now, for the rename: killed in
+    // between, the next save of the target removes it (FolderSaveLock.h).
+    int nameTemporary(const std::string& target)
+    {
+        for (int attempt = 0; temporary.empty(); ++attempt) {
+            const std::string name = temporaryNameFor(target, folder);
+            const int error = giveName(fd, folder, name);
+            if (error == 0)
+                temporary = name;
+            else if (error != EEXIST || attempt > 100)
+                return error;
+        }
+        return 0;
     }
 };
 
@@ -153,8 +177,8 @@ OutputFile::OutputFile(const std::string& fileName, bool syncToDisk)
     // A replaced file was the user's: it is not given up before the new one is on the disk.
     d.syncToDisk = syncToDisk || d.replaced->exists();
     d.folder = d.replaced->folder();
-    const int error = d.createTemporary(
-        d.replaced->name(), d.replaced->exists() ? &d.replaced->existing() : nullptr);
+    const int error = d.createTemporary(d.replaced->name(), d.replaced->exists());
+    d.inPlace = error == 0 && d.replaced->exists() && !d.replaced->givesOwnerTo(d.fd);
     if (error != 0) {
         d.discard();
         throw FileCreateError(m_fileName, systemReason(error));
@@ -181,7 +205,10 @@ OutputFile::OutputFile(const HeldFile& original, bool syncToDisk)
         ::faccessat(original.folder(), original.name().c_str(), W_OK, 0) != 0)
         throw FileCreateError(m_fileName, systemReason(EACCES));
     d.folder = original.folder();
-    const int error = d.createTemporary(original.name(), &existing);
+    d.heldLock.emplace(d.folder, original.name());
+    int error = d.createTemporary(original.name(), true);
+    if (error == 0)
+        error = takeAttributes(d.fd, existing);
     const std::string lost = error == 0 ? copyExtendedAttributes(original.fd(), d.fd) : "";
     if (error != 0 || !lost.empty()) {
         d.discard();
@@ -218,11 +245,31 @@ void OutputFile::commit()
         fail(d.buffer->error());
     if (!d.stream->good())
         fail(EIO);
+    const bool replacing = d.replaced && d.replaced->exists();
+    try {
+        if (replacing && !d.inPlace)
+            d.replaced->giveAttributesTo(d.fd);
+    } catch (...) {
+        d.discard();
+        throw;
+    }
     if (d.syncToDisk && ::fsync(d.fd) != 0)
         fail(errno);
+    if (d.inPlace) {
+        try {
+            d.replaced->writeInto(d.fd);
+        } catch (...) {
+            d.discard();
+            throw;
+        }
+        d.discard(); // the copy, written into the file
+        return;
+    }
     struct stat written {};
     if (::fstat(d.fd, &written) != 0)
         fail(errno);
+    if (const int error = d.nameTemporary(d.original ? d.original->name() : d.replaced->name()))
+        fail(error);
     const int fd = d.fd;
     d.fd = -1;
     if (::close(fd) != 0)

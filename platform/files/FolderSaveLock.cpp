@@ -1,0 +1,91 @@
+#include "FolderSaveLock.h"
+
+#include "ReplacedFile.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvanta {
+namespace {
+
+// The names of a folder's entries, but "." and "..".
+std::vector<std::string> namesIn(int folder)
+{
+    std::vector<std::string> names;
+    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A private folder holds only files: each goes by its name (a link goes, never what it names).
+// A folder within it was not made by a save, and keeps the private folder standing.
+void removePrivateFolder(int parent, const std::string& name)
+{
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    for (const std::string& entry : namesIn(fd)) {
+        struct stat st {};
+        if (::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            ::unlinkat(fd, entry.c_str(), 0);
+    }
+    ::close(fd);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+void removeLeftovers(int folder, const std::string& target)
+{
+    for (const std::string& name : namesIn(folder)) {
+        if (!isTemporaryNameFor(name, target, folder))
+            continue;
+        struct stat st {};
+        // Another user's are not ours to judge; a file with a second name is somebody's.
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (S_ISREG(st.st_mode) && st.st_nlink == 1)
+            ::unlinkat(folder, name.c_str(), 0);
+        else if (S_ISDIR(st.st_mode))
+            removePrivateFolder(folder, name);
+    }
+}
+
+} // namespace
+
+FolderSaveLock::FolderSaveLock(int folder, const std::string& name)
+    : m_fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    // A folder that cannot be locked (some network file systems) keeps whatever is left in it.
+    if (m_fd < 0)
+        return;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        removeLeftovers(m_fd, name);
+    // Only a save clearing leftovers holds the folder alone, for as long as that takes.
+    while (::flock(m_fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
+FolderSaveLock::~FolderSaveLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+} // namespace corvanta
