@@ -3,6 +3,7 @@
 #include "ReplacedFile.h"
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -14,8 +15,8 @@
 namespace corvanta {
 namespace {
 
-// The names of a folder's entries, but "." and "..".
-std::vector<std::string> namesIn(int folder)
+// The names of a folder's entries that `keep` takes, "." and ".." never.
+template <typename Keep> std::vector<std::string> namesIn(int folder, Keep keep)
 {
     std::vector<std::string> names;
     const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -26,9 +27,9 @@ std::vector<std::string> namesIn(int folder)
         return names;
     }
     while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        const std::string_view name = e->d_name;
+        if (name != "." && name != ".." && keep(name))
+            names.emplace_back(name);
     }
     ::closedir(dir);
     return names;
@@ -41,7 +42,7 @@ void removePrivateFolder(int parent, const std::string& name)
     const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    for (const std::string& entry : namesIn(fd)) {
+    for (const std::string& entry : namesIn(fd, [](std::string_view) { return true; })) {
         struct stat st {};
         if (::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
             ::unlinkat(fd, entry.c_str(), 0);
@@ -52,9 +53,14 @@ void removePrivateFolder(int parent, const std::string& name)
 
 void removeLeftovers(int folder, const std::string& target)
 {
-    for (const std::string& name : namesIn(folder)) {
-        if (!isTemporaryNameFor(name, target, folder))
-            continue;
+    const std::string prefix = temporaryPrefixFor(target, folder);
+    // A folder may hold thousands of photographs: only the few names that can be a save's are
+    // kept from the listing.
+    const auto temporary = [&](std::string_view name) {
+        return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+               isTemporaryName(std::string(name), prefix);
+    };
+    for (const std::string& name : namesIn(folder, temporary)) {
         struct stat st {};
         // Another user's are not ours to judge; a file with a second name is somebody's.
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||

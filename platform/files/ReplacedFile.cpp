@@ -55,19 +55,6 @@ std::string followedOnce(const std::string& name)
 
 constexpr size_t kRandomPart = 8;
 
-// A temporary name for `name` without its random part: a dot, the name cut to fit, a dot.
-std::string temporaryPrefixFor(const std::string& name, int folder)
-{
-    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
-    const size_t nameMax = longest > 0 && longest < 255 ? static_cast<size_t>(longest) : 255;
-    size_t keep = std::min(name.size(), nameMax - 2 - kRandomPart);
-    // Never half of a character in a UTF-8 name.
-    while (keep < name.size() && keep > 0 &&
-           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return "." + name.substr(0, keep) + ".";
-}
-
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Copies the bytes of `from` into `to`, from the start; the error number on failure.
@@ -245,10 +232,22 @@ std::string temporaryNameFor(const std::string& name, int folder)
     return temporaryPrefixFor(name, folder) + random;
 }
 
-bool isTemporaryNameFor(const std::string& entry, const std::string& name, int folder)
+std::string temporaryPrefixFor(const std::string& name, int folder)
 {
-    const std::string prefix = temporaryPrefixFor(name, folder);
-    return entry.size() == prefix.size() + kRandomPart && entry.compare(0, prefix.size(), prefix) == 0 &&
+    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    const size_t nameMax = longest > 0 && longest < 255 ? static_cast<size_t>(longest) : 255;
+    size_t keep = std::min(name.size(), nameMax - 2 - kRandomPart);
+    // Never half of a character in a UTF-8 name.
+    while (keep < name.size() && keep > 0 &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + ".";
+}
+
+bool isTemporaryName(const std::string& entry, const std::string& prefix)
+{
+    return entry.size() == prefix.size() + kRandomPart &&
+           entry.compare(0, prefix.size(), prefix) == 0 &&
            entry.find_first_not_of(kDigits, prefix.size()) == std::string::npos;
 }
 

@@ -78,8 +78,9 @@ private:
 // `name` in `folder` that no other writer uses: the target's name cut short where needed (never
 // within a character), then a random suffix.
 std::string temporaryNameFor(const std::string& name, int folder);
-// Whether `entry` of `folder` is such a name for `name`.
-bool isTemporaryNameFor(const std::string& entry, const std::string& name, int folder);
+// Such a name without its random part, and whether `entry` is such a name of that prefix.
+std::string temporaryPrefixFor(const std::string& name, int folder);
+bool isTemporaryName(const std::string& entry, const std::string& prefix);
 
 // The mode of the replaced file, and its owner and group where this process may set them; the
 // error number when the mode cannot be set.
