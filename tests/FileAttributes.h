@@ -3,16 +3,19 @@
 // list in its decoded form, and saves made by another user in a child process.
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -96,6 +99,39 @@ inline std::map<std::string, std::string> attributesOf(const std::string& path)
         all[name] = name == kAccessList ? aclText(value) : value;
     }
     return all;
+}
+
+inline std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// What a file keeps besides its bytes.
+struct FileState {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::map<std::string, std::string> attributes;
+    bool operator==(const FileState&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const FileState& s)
+{
+    os << "owner " << s.owner << ", group " << s.group << ", mode " << octal(s.mode);
+    for (const auto& [name, value] : s.attributes)
+        os << ", " << name << "=" << value;
+    return os;
+}
+
+// Nothing (mode 0) when nothing stands at the path.
+inline FileState stateOf(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, attributesOf(path)};
 }
 
 // Why the folder's file system cannot hold user attributes and access lists; empty when it can.

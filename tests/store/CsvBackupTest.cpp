@@ -16,28 +16,6 @@ using namespace corvanta::test;
 
 namespace {
 
-struct Status {
-    mode_t mode = 0;
-    gid_t group = 0;
-    std::map<std::string, std::string> attributes;
-    bool operator==(const Status&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Status& s)
-{
-    os << "mode " << std::oct << s.mode << std::dec << ", group " << s.group;
-    for (const auto& [name, value] : s.attributes)
-        os << ", " << name << "=" << value;
-    return os;
-}
-
-Status statusOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return {st.st_mode & 07777, st.st_gid, attributesOf(path)};
-}
-
 // Changes the data set's one row and writes it back, which backs the file up first.
 void changeAndFlush(const std::string& file)
 {
@@ -93,8 +71,8 @@ TEST(CsvBackup, NeverMoreOpenThanTheFileItCopies)
             ASSERT_EQ(::chmod((folder + "/Backup").c_str(), c.oldBackupFolder), 0);
         }
         changeAndFlush(file);
-        EXPECT_EQ(statusOf(folder + "/Backup").mode, c.backupFolder);
-        EXPECT_EQ(statusOf(folder + "/Backup/data.csv.0.bak"), statusOf(file));
+        EXPECT_EQ(octal(stateOf(folder + "/Backup").mode), octal(c.backupFolder));
+        EXPECT_EQ(stateOf(folder + "/Backup/data.csv.0.bak"), stateOf(file));
         EXPECT_EQ(readFile(folder + "/Backup/data.csv.0.bak"), "N\r\n1\r\n");
     }
 }
@@ -134,6 +112,6 @@ TEST(CsvBackup, KeepsTheAccessListAndGroupOfTheFile)
         ASSERT_TRUE(c.list.empty() ? setAttribute(folder, kDefaultAccessList, handedDown)
                                    : setAttribute(file, kAccessList, c.list));
         changeAndFlush(file);
-        EXPECT_EQ(statusOf(folder + "/Backup/data.csv.0.bak"), statusOf(file));
+        EXPECT_EQ(stateOf(folder + "/Backup/data.csv.0.bak"), stateOf(file));
     }
 }

@@ -47,30 +47,6 @@ std::vector<Way> waysToSave(const std::string& sourceFolder)
     };
 }
 
-struct FileState {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    std::map<std::string, std::string> attributes;
-    bool operator==(const FileState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const FileState& s)
-{
-    os << "owner " << s.owner << ", group " << s.group << ", mode " << std::oct << s.mode
-       << std::dec;
-    for (const auto& [name, value] : s.attributes)
-        os << ", " << name << "=" << value;
-    return os;
-}
-
-FileState stateOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return {st.st_uid, st.st_gid, st.st_mode & 07777, attributesOf(path)};
-}
-
 } // namespace
 
 TEST(ReplacementKeeps, TheAccessListAndExtendedAttributes)
