@@ -40,8 +40,14 @@ bool statusOf(int of, const std::string& fileFolder, struct stat& file, struct s
 void makeBackupFolder(const std::string& path, int of, const std::string& fileFolder)
 {
     struct stat file {}, folder{};
-    ::mkdir(path.c_str(),
-            statusOf(of, fileFolder, file, folder) ? allowedMode(file, folder, true) : 0700);
+    if (!statusOf(of, fileFolder, file, folder)) {
+        ::mkdir(path.c_str(), 0700);
+        return;
+    }
+    // The group of the file's folder where this user may give it (else keepBackupFolderClosed
+    // closes the folder to its group).
+    if (::mkdir(path.c_str(), allowedMode(file, folder, true)) == 0)
+        ::lchown(path.c_str(), static_cast<uid_t>(-1), folder.st_gid);
 }
 
 void keepBackupFolderClosed(int backups, int of, const std::string& fileFolder,
@@ -50,8 +56,6 @@ void keepBackupFolderClosed(int backups, int of, const std::string& fileFolder,
     struct stat file {}, folder{}, st{};
     if (!statusOf(of, fileFolder, file, folder) || ::fstat(backups, &st) != 0)
         throw FileCreateError(shownAs, systemReason(errno));
-    if (st.st_gid != folder.st_gid && ::fchown(backups, static_cast<uid_t>(-1), folder.st_gid) == 0)
-        st.st_gid = folder.st_gid;
     const mode_t allowed = allowedMode(file, folder, st.st_gid == folder.st_gid);
     if ((st.st_mode & 0777 & ~allowed) == 0)
         return;

@@ -35,20 +35,26 @@ template <typename Keep> std::vector<std::string> namesIn(int folder, Keep keep)
     return names;
 }
 
-// A private folder holds only files: each goes by its name (a link goes, never what it names).
-// A folder within it was not made by a save, and keeps the private folder standing.
+// A private folder holds only files, which go by their names. Anything else in it (a folder, a
+// link) says the folder is not a save's, and it stays as it is.
 void removePrivateFolder(int parent, const std::string& name)
 {
     const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    for (const std::string& entry : namesIn(fd, [](std::string_view) { return true; })) {
+    const std::vector<std::string> entries = namesIn(fd, [](std::string_view) { return true; });
+    bool onlyFiles = true;
+    for (const std::string& entry : entries) {
         struct stat st {};
-        if (::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        onlyFiles = onlyFiles && ::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode);
+    }
+    if (onlyFiles) {
+        for (const std::string& entry : entries)
             ::unlinkat(fd, entry.c_str(), 0);
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     }
     ::close(fd);
-    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 void removeLeftovers(int folder, const std::string& target)

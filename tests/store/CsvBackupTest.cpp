@@ -4,6 +4,7 @@
 #include "StoreTestUtil.h"
 
 #include "FileAttributes.h"
+#include "TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -114,4 +115,24 @@ TEST(CsvBackup, KeepsTheAccessListAndGroupOfTheFile)
         changeAndFlush(file);
         EXPECT_EQ(stateOf(folder + "/Backup/data.csv.0.bak"), stateOf(file));
     }
+}
+
+TEST(CsvBackup, ABackupFolderThatCannotBeClosedStopsTheWrite)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "a folder of another user needs the administrator (CI runs as root)";
+    TempFolder top;
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string file = top.write("data.csv", "N\r\n1\r\n");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(top.file("Backup")));
+    ASSERT_EQ(::chown(top.file("Backup").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(top.file("Backup").c_str(), 0777), 0);
+    EXPECT_EQ(asUser(65534, 65534, [&] { changeAndFlush(file); }),
+              "Cannot create file \"" + top.file("Backup/data.csv.0.bak") +
+                  "\". Its folder (mode 0777) is open to users the file is closed to, and cannot "
+                  "be closed to them (Operation not permitted)");
+    EXPECT_EQ(readFile(file), "N\r\n1\r\n") << "nothing written without its backup";
+    EXPECT_EQ(entriesOf(top.file("Backup")), std::vector<std::string>{});
 }

@@ -123,37 +123,16 @@ TEST(KilledSave, WhatItWroteIsGoneOnceTheNextSaveOfItsTargetBegins)
     }
 }
 
-TEST(KilledSave, WhatASaveStillRunningOrAnybodyElseKeepsIsLeftAlone)
+TEST(KilledSave, ASaveStillRunningKeepsItsFiles)
 {
     TempDir dir;
     const std::string target = dir.file("trip.kmz");
     std::ofstream(target) << "old content";
-    // Names like those of a killed save's files, but none is one.
-    const std::vector<std::string> lookAlikes = {
-        ".trip.kmz.backup",    // not the random part of a temporary name
-        ".trip.kmz.Ab3dE5f",   // one character short
-        ".trip.kmz.Ab3dE5f-h", // a character no temporary name holds
-        ".trip.kmzAb3dE5fGh",  // no dot
-        ".trip.kml.Ab3dE5fG",  // another file's
-    };
-    for (const std::string& name : lookAlikes)
-        std::ofstream(dir.file(name)) << "the user's";
-    // A temporary name, yet two names of one file: the other one is somebody's.
-    std::ofstream(dir.file("mine.txt")) << "the user's";
-    ASSERT_EQ(::link(dir.file("mine.txt").c_str(), dir.file(".trip.kmz.Zz9yX8wV").c_str()), 0);
-    std::vector<std::string> kept = entriesOf(dir.path());
-    if (mayActAsOtherUsers()) { // made by another user: not this user's to clear
-        std::ofstream(dir.file(".trip.kmz.Qq1rR2sS")) << "another user's save";
-        ASSERT_EQ(::chown(dir.file(".trip.kmz.Qq1rR2sS").c_str(), 4242, 4242), 0);
-        kept = entriesOf(dir.path());
-    }
-
     // A save of the same target that is running meanwhile, in this process and in another one.
     const ReplacedFile running(target);
     const PrivateFolder staging(running);
     std::ofstream(staging.file("photo.jpg")) << "staged";
     const std::vector<std::string> withStaging = entriesOf(dir.path());
-    ASSERT_EQ(withStaging.size(), kept.size() + 1);
     writeWholeFile(target, "saved meanwhile here");
     const pid_t child = ::fork();
     if (child == 0) {
@@ -167,8 +146,45 @@ TEST(KilledSave, WhatASaveStillRunningOrAnybodyElseKeepsIsLeftAlone)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
     EXPECT_EQ(entriesOf(dir.path()), withStaging);
     EXPECT_EQ(readFile(staging.file("photo.jpg")), "staged");
     EXPECT_EQ(readFile(target), "saved meanwhile by another copy");
+}
+
+TEST(KilledSave, WhatOnlyLooksLikeWhatItLeftStays)
+{
+    TempDir dir;
+    const std::string target = dir.file("trip.kmz");
+    std::ofstream(target) << "old content";
+    // Names like those of a killed save's files, but none is one.
+    for (const char* name : {
+             ".trip.kmz.backup",    // not the random part of a temporary name
+             ".trip.kmz.Ab3dE5f",   // one character short
+             ".trip.kmz.Ab3dE5f-h", // a character no temporary name holds
+             ".trip.kmzAb3dE5fGh",  // no dot
+             ".trip.kml.Ab3dE5fG",  // another file's
+         })
+        std::ofstream(dir.file(name)) << "the user's";
+    // A temporary name, yet two names of one file: the other one is somebody's.
+    std::ofstream(dir.file("mine.txt")) << "the user's";
+    ASSERT_EQ(::link(dir.file("mine.txt").c_str(), dir.file(".trip.kmz.Zz9yX8wV").c_str()), 0);
+    // A private folder's name, but a save's private folders hold files only.
+    for (const char* name : {".trip.kmz.Pp0oO9iI", ".trip.kmz.Ll8kK7jJ"}) {
+        ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0700), 0);
+        std::ofstream(dir.file(name) + "/notes.txt") << "the user's";
+    }
+    ASSERT_EQ(::mkdir(dir.file(".trip.kmz.Pp0oO9iI/more").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("notes.txt", dir.file(".trip.kmz.Ll8kK7jJ/link").c_str()), 0);
+    if (mayActAsOtherUsers()) { // another user's: not this user's to clear
+        std::ofstream(dir.file(".trip.kmz.Qq1rR2sS")) << "another user's save";
+        ASSERT_EQ(::chown(dir.file(".trip.kmz.Qq1rR2sS").c_str(), 4242, 4242), 0);
+    }
+    const std::vector<std::string> kept = entriesOf(dir.path());
+    // And one that is: it shows the next save did look.
+    std::ofstream(dir.file(".trip.kmz.Rr5tT6yY")) << "a killed save's";
+
+    writeWholeFile(target, "the next save");
+    EXPECT_EQ(entriesOf(dir.path()), kept);
+    EXPECT_EQ(readFile(dir.file(".trip.kmz.Pp0oO9iI/notes.txt")), "the user's");
+    EXPECT_EQ(readFile(dir.file(".trip.kmz.Ll8kK7jJ/notes.txt")), "the user's");
 }
