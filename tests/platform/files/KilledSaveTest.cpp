@@ -5,14 +5,16 @@
 #include "ReplacedFile.h"
 #include "ZipArchive.h"
 
-#include "FileCallHooks.h"
 #include "FileAttributes.h"
+#include "FileCallHooks.h"
 #include "TestFiles.h"
+#include "UnnamedFiles.h"
 #include "WriterTestSupport.h"
 
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +73,9 @@ TEST(KilledSave, WhatItWroteIsGoneOnceTheNextSaveOfItsTargetBegins)
         // The target, a folder for anything else it needs, and what stops it to be killed.
         std::function<void(const std::string&, const std::string&, const std::function<void()>&)>
             save;
-        bool leavesSomething; // until the next save: killed after a name was given
+        // Until the next save: killed after a name was given (at once where the file system has
+        // no unnamed files).
+        bool leavesSomething;
     } cases[] = {
         {"while the new file is written",
          [&](const std::string& target, const std::string&, const std::function<void()>& stop) {
@@ -105,21 +109,27 @@ TEST(KilledSave, WhatItWroteIsGoneOnceTheNextSaveOfItsTargetBegins)
          },
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir, elsewhere;
-        const std::string target = dir.file("trip.kmz");
-        std::ofstream(target) << "old content";
-        ASSERT_TRUE(killedWhileSaving([&](const std::function<void()>& stop) {
-            c.save(target, elsewhere.path(), stop);
-        }));
-        EXPECT_EQ(readFile(target), "old content");
-        const std::vector<std::string> left = besides(dir.path(), "trip.kmz");
-        EXPECT_EQ(left.empty(), !c.leavesSomething) << testing::PrintToString(left);
+    for (bool unnamedFiles : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamedFiles ? "" : ", no unnamed files"));
+            std::optional<WithoutUnnamedFiles> fileSystem;
+            if (!unnamedFiles)
+                fileSystem.emplace();
+            TempDir dir, elsewhere;
+            const std::string target = dir.file("trip.kmz");
+            std::ofstream(target) << "old content";
+            ASSERT_TRUE(killedWhileSaving([&](const std::function<void()>& stop) {
+                c.save(target, elsewhere.path(), stop);
+            }));
+            EXPECT_EQ(readFile(target), "old content");
+            const std::vector<std::string> left = besides(dir.path(), "trip.kmz");
+            EXPECT_EQ(left.empty(), unnamedFiles && !c.leavesSomething)
+                << testing::PrintToString(left);
 
-        writeWholeFile(target, "the next save");
-        EXPECT_EQ(readFile(target), "the next save");
-        EXPECT_EQ(besides(dir.path(), "trip.kmz"), std::vector<std::string>{});
+            writeWholeFile(target, "the next save");
+            EXPECT_EQ(readFile(target), "the next save");
+            EXPECT_EQ(besides(dir.path(), "trip.kmz"), std::vector<std::string>{});
+        }
     }
 }
 
