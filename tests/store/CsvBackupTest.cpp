@@ -122,7 +122,7 @@ TEST(CsvBackup, ABackupFolderThatCannotBeClosedStopsTheWrite)
     if (!mayActAsOtherUsers())
         GTEST_SKIP() << "a folder of another user needs the administrator (CI runs as root)";
     TempFolder top;
-    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(top.path().c_str(), 0777), 0); // nobody may save there
     const std::string file = top.write("data.csv", "N\r\n1\r\n");
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
