@@ -40,7 +40,7 @@ inline std::string aclValue(std::initializer_list<AclEntry> entries)
     std::string value("\x02\0\0\0", 4);
     for (const AclEntry& e : entries) {
         const bool named = e.id != ~0u;
-        const uint16_t tag = e.tag == 'u' ? (named ? 0x02 : 0x01)
+        const uint16_t tag = e.tag == 'u'   ? (named ? 0x02 : 0x01)
                              : e.tag == 'g' ? (named ? 0x08 : 0x04)
                              : e.tag == 'm' ? 0x10
                                             : 0x20;
@@ -64,7 +64,10 @@ inline std::string aclText(const std::string& value)
         std::memcpy(&tag, value.data() + at, 2);
         std::memcpy(&perm, value.data() + at + 2, 2);
         std::memcpy(&id, value.data() + at + 4, 4);
-        const char* kind = tag <= 0x02 ? "user" : tag <= 0x08 ? "group" : tag == 0x10 ? "mask" : "other";
+        const char* kind = tag <= 0x02   ? "user"
+                           : tag <= 0x08 ? "group"
+                           : tag == 0x10 ? "mask"
+                                         : "other";
         text += text.empty() ? "" : ",";
         text += std::string(kind) + ":" + (tag == 0x02 || tag == 0x08 ? std::to_string(id) : "") +
                 ":" + (perm & 4 ? "r" : "-") + (perm & 2 ? "w" : "-") + (perm & 1 ? "x" : "-");

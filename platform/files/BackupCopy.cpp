@@ -39,7 +39,8 @@ bool statusOf(int of, const std::string& fileFolder, struct stat& file, struct s
 
 void makeBackupFolder(const std::string& path, int of, const std::string& fileFolder)
 {
-    struct stat file {}, folder{};
+    struct stat file {
+    }, folder{};
     if (!statusOf(of, fileFolder, file, folder)) {
         ::mkdir(path.c_str(), 0700);
         return;
@@ -53,7 +54,8 @@ void makeBackupFolder(const std::string& path, int of, const std::string& fileFo
 void keepBackupFolderClosed(int backups, int of, const std::string& fileFolder,
                             const std::string& shownAs)
 {
-    struct stat file {}, folder{}, st{};
+    struct stat file {
+    }, folder{}, st{};
     if (!statusOf(of, fileFolder, file, folder) || ::fstat(backups, &st) != 0)
         throw FileCreateError(shownAs, systemReason(errno));
     const mode_t allowed = allowedMode(file, folder, st.st_gid == folder.st_gid);
@@ -90,8 +92,9 @@ void writeBackupCopy(int folder, const std::string& name, std::string_view bytes
         reason = systemReason(error);
     // The owner where this process may give it; the group where it may, else the group gets
     // nothing (another group would get what the file's group has).
-    const bool sameGroup = reason.empty() && (::fchown(fd, file.st_uid, file.st_gid) == 0 ||
-                                              ::fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0);
+    const bool sameGroup =
+        reason.empty() && (::fchown(fd, file.st_uid, file.st_gid) == 0 ||
+                           ::fchown(fd, static_cast<uid_t>(-1), file.st_gid) == 0);
     const mode_t mode = file.st_mode & (sameGroup ? 07777 : 07707);
     if (reason.empty() && ::fchmod(fd, mode) != 0)
         reason = systemReason(errno);

@@ -62,17 +62,16 @@ int copyContent(int from, int to, off_t size)
 {
     std::vector<char> buffer(1 << 20);
     for (off_t at = 0; at < size;) {
-        const ssize_t n = ::pread(from, buffer.data(),
-                                  static_cast<size_t>(std::min<off_t>(
-                                      static_cast<off_t>(buffer.size()), size - at)),
-                                  at);
+        const ssize_t n = ::pread(
+            from, buffer.data(),
+            static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), size - at)), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n < 0 ? errno : EIO; // shorter than it was
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(to, buffer.data() + done, static_cast<size_t>(n - done),
-                                       at + done);
+            const ssize_t w =
+                ::pwrite(to, buffer.data() + done, static_cast<size_t>(n - done), at + done);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w < 0)
@@ -172,7 +171,8 @@ void ReplacedFile::giveAttributesTo(int fd) const
 
 void ReplacedFile::writeInto(int fd) const
 {
-    struct stat written {}, st{};
+    struct stat written {
+    }, st{};
     if (::fstat(fd, &written) != 0)
         throw FileCreateError(m_fileName, systemReason(errno));
     const int out =

@@ -34,7 +34,10 @@ void changeAndFlush(const std::string& file)
 // The umask of a desktop session while it lives.
 class Umask {
 public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : m_saved(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(m_saved); }
 
 private:
@@ -90,8 +93,8 @@ TEST(CsvBackup, KeepsTheAccessListAndGroupOfTheFile)
         gid_t group;      // 0: the test's own
     } cases[] = {
         // Shown as mode 0640, yet only nobody may read it besides its owner.
-        {"shared with one user", aclValue({{'u', 6}, {'u', 4, 65534}, {'g', 0}, {'m', 4}, {'o', 0}}),
-         0},
+        {"shared with one user",
+         aclValue({{'u', 6}, {'u', 4, 65534}, {'g', 0}, {'m', 4}, {'o', 0}}), 0},
         // The folder hands a list down to new files; the file has none.
         {"private, in a folder that hands down a list", "", 0},
         {"of another group", "", 4242},
@@ -102,8 +105,8 @@ TEST(CsvBackup, KeepsTheAccessListAndGroupOfTheFile)
             continue; // giving a file to a group of which one is not a member
         const std::string folder = top.file(std::string("data-") + std::to_string(&c - cases));
         ASSERT_TRUE(std::filesystem::create_directory(folder));
-        const std::string file = top.write(folder.substr(top.path().size() + 1) + "/data.csv",
-                                           "N\r\n1\r\n");
+        const std::string file =
+            top.write(folder.substr(top.path().size() + 1) + "/data.csv", "N\r\n1\r\n");
         ASSERT_EQ(::chmod(file.c_str(), c.group ? 0640 : 0600), 0);
         if (c.group) {
             ASSERT_EQ(::chown(file.c_str(), ::geteuid(), c.group), 0);

@@ -43,7 +43,9 @@ std::vector<Way> waysToSave(const std::string& sourceFolder)
     return {
         {"written", [](const std::string& target) { writeWholeFile(target, "new content"); }},
         {"archived",
-         [source](const std::string& target) { writeZipArchive(target, {{source, "doc.kml"}}); }},
+         [source](const std::string& target) {
+             writeZipArchive(target, {{source, "doc.kml"}});
+         }},
     };
 }
 
@@ -65,7 +67,9 @@ TEST(ReplacementKeeps, TheAccessListAndExtendedAttributes)
         {"a user attribute", 0644, {{"user.xdg.tags", "golf,holiday"}}, false},
         // Shown as mode 0660, yet the owning group may not read it.
         {"shared with one user by its access list", 0600, {{kAccessList, sharedWithNobody}}, false},
-        {"both", 0600, {{kAccessList, sharedWithNobody}, {"user.rating", std::string("\x05\0", 2)}},
+        {"both",
+         0600,
+         {{kAccessList, sharedWithNobody}, {"user.rating", std::string("\x05\0", 2)}},
          false},
         // A new file would take the folder's list; the file replaced has none.
         {"private in a folder that hands down a list", 0600, {}, true},
@@ -110,8 +114,9 @@ TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
         std::ofstream(target, std::ios::trunc) << "her content";
         ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
         ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-        ASSERT_TRUE(setAttribute(target, kAccessList,
-                                 aclValue({{'u', 6}, {'u', 6, kNobody}, {'g', 0}, {'m', 6}, {'o', 0}})));
+        ASSERT_TRUE(
+            setAttribute(target, kAccessList,
+                         aclValue({{'u', 6}, {'u', 6, kNobody}, {'g', 0}, {'m', 6}, {'o', 0}})));
         const FileState before = stateOf(target);
 
         EXPECT_EQ(asUser(kNobody, kNobody, [&] { way.save(target); }), "");
@@ -159,8 +164,9 @@ TEST(ReplacementKeeps, AnAttributeThatCannotBeKeptRefusesTheSave)
         SCOPED_TRACE(way.name);
         std::ofstream(target, std::ios::trunc) << "old content";
         ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
-        if (!setAttribute(target, "security.capability",
-                          std::string(reinterpret_cast<const char*>(capability), sizeof capability)))
+        if (!setAttribute(
+                target, "security.capability",
+                std::string(reinterpret_cast<const char*>(capability), sizeof capability)))
             GTEST_SKIP() << "file capabilities cannot be set here: " << std::strerror(errno);
         const FileState before = stateOf(target);
 
