@@ -3,7 +3,9 @@
 #include "ReplacedFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -89,8 +91,14 @@ FolderSaveLock::FolderSaveLock(int folder, const std::string& name)
         return;
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
         removeLeftovers(m_fd, name);
-    // Only a save clearing leftovers holds the folder alone, for as long as that takes.
-    while (::flock(m_fd, LOCK_SH) != 0 && errno == EINTR) {
+    // A save clearing leftovers holds the folder alone for a moment. Another program holding it
+    // for long is none of ours, and clears nothing: the save goes on without the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        if (errno != EINTR && (!held || std::chrono::steady_clock::now() >= deadline))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
