@@ -1,6 +1,5 @@
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
-#include "FileCallHooks.h"
 #include "StoreTestUtil.h"
 
 #include <QCoreApplication>
@@ -13,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "FileCallHooks.h"
 
 using namespace corvanta;
 using corvanta::test::countOf;
