@@ -153,9 +153,12 @@ struct OutputFile::Impl {
     }
 
     // The finished file gets its hidden name beside `target` only now, for the rename: killed in
-    // between, the next save of the target removes it (FolderSaveLock.h).
+    // between, the next save of the target removes it (FolderSaveLock.h). It is then reached by
+    // that name, as a file written under its name is.
     int nameTemporary(const std::string& target)
     {
+        if (!temporary.empty())
+            return 0;
         for (int attempt = 0; temporary.empty(); ++attempt) {
             const std::string name = temporaryNameFor(target, folder);
             const int error = giveName(fd, folder, name);
@@ -164,6 +167,14 @@ struct OutputFile::Impl {
             else if (error != EEXIST || attempt > 100)
                 return error;
         }
+        const int named = ::openat(folder, temporary.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        struct stat a {
+        }, b{};
+        if (named >= 0 && ::fstat(named, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev)
+            ::dup3(named, fd, O_CLOEXEC);
+        if (named >= 0)
+            ::close(named);
         return 0;
     }
 };
@@ -253,9 +264,9 @@ void OutputFile::commit()
         d.discard();
         throw;
     }
-    if (d.syncToDisk && ::fsync(d.fd) != 0)
-        fail(errno);
     if (d.inPlace) {
+        if (::fsync(d.fd) != 0)
+            fail(errno);
         try {
             d.replaced->writeInto(d.fd);
         } catch (...) {
@@ -265,11 +276,13 @@ void OutputFile::commit()
         d.discard(); // the copy, written into the file
         return;
     }
+    if (const int error = d.nameTemporary(d.original ? d.original->name() : d.replaced->name()))
+        fail(error);
+    if (d.syncToDisk && ::fsync(d.fd) != 0)
+        fail(errno);
     struct stat written {};
     if (::fstat(d.fd, &written) != 0)
         fail(errno);
-    if (const int error = d.nameTemporary(d.original ? d.original->name() : d.replaced->name()))
-        fail(error);
     const int fd = d.fd;
     d.fd = -1;
     if (::close(fd) != 0)

@@ -523,20 +523,17 @@ TEST(ExifGps, ThePhotographReachesTheDiskBeforeAndAfterItIsReplaced)
     FileCallHooks hooks;
     ASSERT_TRUE(writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6})));
 
-    // The new file is synced before it has a name, then takes the photograph's place, then the
-    // folder that now names it is synced.
+    // The new file is synced under its temporary name, then takes the photograph's place, then
+    // the folder that now names it is synced.
     const std::vector<std::string> calls = hooks.calls();
     const auto replaced = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
         return call.rfind("exchange .photo.jpg.", 0) == 0 && call.size() > 10 &&
                call.substr(call.size() - 10) == " photo.jpg";
     });
     ASSERT_NE(replaced, calls.end()) << testing::PrintToString(calls);
+    const std::string temporary = replaced->substr(9, replaced->size() - 19);
     const std::string folder = std::filesystem::canonical(dir.path()).string();
-    struct stat st {};
-    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
-    EXPECT_NE(std::find(calls.begin(), replaced,
-                        "fsync " + folder + "/#" + std::to_string(st.st_ino) + " (deleted)"),
-              replaced)
+    EXPECT_NE(std::find(calls.begin(), replaced, "fsync " + folder + "/" + temporary), replaced)
         << testing::PrintToString(calls);
     EXPECT_NE(std::find(replaced, calls.end(), "fsync " + folder), calls.end())
         << testing::PrintToString(calls);

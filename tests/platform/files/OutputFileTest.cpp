@@ -160,8 +160,8 @@ TEST(OutputFile, ReplaceThroughALinkReplacesTheFileItNames)
 
 TEST(OutputFile, AReplacedFileReachesTheDiskBeforeItIsGivenUp)
 {
-    // A file that replaces one of the user's, or one asked to, reaches the disk while it has no
-    // name yet, and the folder after the rename; a new file needs neither.
+    // A file that replaces one of the user's, or one asked to, reaches the disk under its
+    // temporary name, and the folder after the rename; a new file needs neither.
     struct Case {
         const char* what;
         bool existing;
@@ -190,10 +190,7 @@ TEST(OutputFile, AReplacedFileReachesTheDiskBeforeItIsGivenUp)
         EXPECT_EQ(temporary.rfind(".synced.nmea.", 0), 0u) << rename;
         EXPECT_EQ(rename, "rename " + temporary + " synced.nmea");
         if (c.synced) {
-            struct stat st {};
-            ASSERT_EQ(::stat(dir.file("synced.nmea").c_str(), &st), 0);
-            EXPECT_EQ(calls[0], "fsync " + folder + "/#" + std::to_string(st.st_ino) + " (deleted)")
-                << "the file now named so, before it had a name";
+            EXPECT_EQ(calls[0], "fsync " + folder + "/" + temporary);
             EXPECT_EQ(calls[2], "fsync " + folder);
         }
     }
