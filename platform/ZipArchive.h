@@ -3,8 +3,8 @@
 // the like, in any case) are stored, the rest deflated at level 9; an entry may also bring its
 // text already deflated (ParallelDeflate), which goes in as it is. The archive is made in a
 // private folder beside it and replaces it only once complete, by the rules of OutputFile: a
-// link is written through, only a regular file is replaced, its mode and owner are kept, and a
-// replaced archive reaches the disk before the rename.
+// link is written through, only a regular file is replaced, its owner, group, mode, access list
+// and extended attributes are kept, and a replaced archive reaches the disk before the rename.
 #include "OutputFile.h"
 
 #include <memory>

@@ -2,6 +2,7 @@
 // exchange of rows with string lists.
 #include "JvCsvData.h"
 
+#include "BackupCopy.h"
 #include "CurrentFolder.h"
 #include "HeldFolder.h"
 #include "InputFile.h"
@@ -32,9 +33,8 @@ void appendLine(std::string& out, std::string_view line)
 }
 
 // The bytes of a regular file, for its backup copy.
-std::string readRegularFile(const std::string& name)
+std::string readRegularFile(InputFile& file, const std::string& name)
 {
-    InputFile file(name);
     if (!file.isOpen()) {
         const int error = file.notRegular() ? EINVAL : file.openError();
         throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(error));
@@ -80,8 +80,10 @@ void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
     // The rotation removes files, so it works only in a folder of the data set's own, held by
     // its descriptor: a link standing at its name is neither followed nor written through.
     const std::string folderName = (file.parent_path() / "Backup").string();
-    std::error_code ec;
-    fs::create_directory(folderName, ec);
+    // Backups are never more open than the file, nor their folder than the file's own folder.
+    InputFile data(fullName);
+    const std::string bytes = readRegularFile(data, fullName);
+    makeBackupFolder(folderName, data.fd(), file.parent_path().string());
     const HeldFolder folder(folderName);
     if (!folder.isOpen()) {
         struct stat st {};
@@ -90,6 +92,8 @@ void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
                                   ? "Its folder is a link, not a folder of its own"
                                   : std::strerror(folder.openError()));
     }
+    keepBackupFolderClosed(folder.fd(), data.fd(), file.parent_path().string(),
+                           folder.file(backup(0)));
     const auto exists = [&](int n) {
         struct stat st {};
         return ::fstatat(folder.fd(), backup(n).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -101,10 +105,9 @@ void TJvCsvDataSet::BackupCsvFile(const std::string& fullName) const
             drop = (n + 1) % count;
             break;
         }
-    const std::string bytes = readRegularFile(fullName);
     if (exists(use))
         folder.remove(backup(use));
-    folder.writeNewFile(backup(use), bytes);
+    writeBackupCopy(folder.fd(), backup(use), bytes, data.fd(), folder.file(backup(use)));
     ::unlinkat(folder.fd(), backup(drop).c_str(), 0); // the oldest; gone already is as good
 }
 

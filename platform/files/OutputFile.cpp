@@ -3,10 +3,13 @@
 #include "CurrentFolder.h"
 #include "ExtendedAttributes.h"
 #include "FileExchange.h"
+#include "FolderSaveLock.h"
 #include "HeldFile.h"
+#include "NewFile.h"
 #include "ReplacedFile.h"
 
 #include <cerrno>
+#include <optional>
 #include <streambuf>
 #include <system_error>
 #include <utility>
@@ -108,11 +111,14 @@ FileCreateError::FileCreateError(const std::string& fileName, const std::string&
 struct OutputFile::Impl {
     bool syncToDisk = false;
     int fd = -1;
-    // The file replaced, found once, when it is named; else the file read.
+    // The file replaced, found once, when it is named; else the file read, whose folder's save
+    // lock is held here.
     std::unique_ptr<ReplacedFile> replaced;
     const HeldFile* original = nullptr;
+    std::optional<FolderSaveLock> heldLock;
+    bool inPlace = false;  // the replaced file's owner cannot be kept: the content goes into it
     int folder = -1;       // the folder of the file replaced (a symbolic link's destination)
-    std::string temporary; // the name of the file written, in folder
+    std::string temporary; // the name of the file written, in folder, once it has one
     std::unique_ptr<FdStreamBuf> buffer;
     std::unique_ptr<std::ostream> stream;
     bool done = false;
@@ -127,20 +133,49 @@ struct OutputFile::Impl {
         temporary.clear();
     }
 
-    // A new file beside `target` (0666 less the umask, as for any new file), given the
-    // attributes of `existing` when there is one; the error number on failure.
-    int createTemporary(const std::string& target, const struct stat* existing)
+    // A new file beside `target` (0666 less the umask, as for any new file; private when it is
+    // to replace one), without a name where the file system allows; the error number on failure.
+    int createTemporary(const std::string& target, bool replacing)
     {
+        const mode_t mode = replacing ? 0600 : 0666;
+        fd = openUnnamedFile(folder, mode);
+        if (fd >= 0 || !noUnnamedFiles(errno))
+            return fd >= 0 ? 0 : errno;
         for (int attempt = 0; fd < 0; ++attempt) {
             temporary = temporaryNameFor(target, folder);
-            fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          existing ? 0600 : 0666);
+            fd = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd < 0 && (errno != EEXIST || attempt > 100)) {
                 temporary.clear();
                 return errno;
             }
         }
-        return existing ? takeAttributes(fd, *existing) : 0;
+        return 0;
+    }
+
+    // The finished file gets its hidden name beside `target` only now, for the rename: killed in
+    // between, the next save of the target removes it (FolderSaveLock.h). It is then reached by
+    // that name, as a file written under its name is.
+    int nameTemporary(const std::string& target)
+    {
+        if (!temporary.empty())
+            return 0;
+        for (int attempt = 0; temporary.empty(); ++attempt) {
+            const std::string name = temporaryNameFor(target, folder);
+            const int error = giveName(fd, folder, name);
+            if (error == 0)
+                temporary = name;
+            else if (error != EEXIST || attempt > 100)
+                return error;
+        }
+        const int named = ::openat(folder, temporary.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        struct stat a {
+        }, b{};
+        if (named >= 0 && ::fstat(named, &a) == 0 && ::fstat(fd, &b) == 0 && a.st_ino == b.st_ino &&
+            a.st_dev == b.st_dev)
+            ::dup3(named, fd, O_CLOEXEC);
+        if (named >= 0)
+            ::close(named);
+        return 0;
     }
 };
 
@@ -153,8 +188,8 @@ OutputFile::OutputFile(const std::string& fileName, bool syncToDisk)
     // A replaced file was the user's: it is not given up before the new one is on the disk.
     d.syncToDisk = syncToDisk || d.replaced->exists();
     d.folder = d.replaced->folder();
-    const int error = d.createTemporary(
-        d.replaced->name(), d.replaced->exists() ? &d.replaced->existing() : nullptr);
+    const int error = d.createTemporary(d.replaced->name(), d.replaced->exists());
+    d.inPlace = error == 0 && d.replaced->exists() && !d.replaced->givesOwnerTo(d.fd);
     if (error != 0) {
         d.discard();
         throw FileCreateError(m_fileName, systemReason(error));
@@ -181,7 +216,10 @@ OutputFile::OutputFile(const HeldFile& original, bool syncToDisk)
         ::faccessat(original.folder(), original.name().c_str(), W_OK, 0) != 0)
         throw FileCreateError(m_fileName, systemReason(EACCES));
     d.folder = original.folder();
-    const int error = d.createTemporary(original.name(), &existing);
+    d.heldLock.emplace(d.folder, original.name());
+    int error = d.createTemporary(original.name(), true);
+    if (error == 0)
+        error = takeAttributes(d.fd, existing);
     const std::string lost = error == 0 ? copyExtendedAttributes(original.fd(), d.fd) : "";
     if (error != 0 || !lost.empty()) {
         d.discard();
@@ -218,6 +256,28 @@ void OutputFile::commit()
         fail(d.buffer->error());
     if (!d.stream->good())
         fail(EIO);
+    const bool replacing = d.replaced && d.replaced->exists();
+    try {
+        if (replacing && !d.inPlace)
+            d.replaced->giveAttributesTo(d.fd);
+    } catch (...) {
+        d.discard();
+        throw;
+    }
+    if (d.inPlace) {
+        if (::fsync(d.fd) != 0)
+            fail(errno);
+        try {
+            d.replaced->writeInto(d.fd);
+        } catch (...) {
+            d.discard();
+            throw;
+        }
+        d.discard(); // the copy, written into the file
+        return;
+    }
+    if (const int error = d.nameTemporary(d.original ? d.original->name() : d.replaced->name()))
+        fail(error);
     if (d.syncToDisk && ::fsync(d.fd) != 0)
         fail(errno);
     struct stat written {};

@@ -2,12 +2,16 @@
 // Output files of the writers, written through a std::ostream. The bytes go to a temporary
 // file beside the target, which commit() renames over the target once every write and the close
 // have succeeded; until then (or when anything fails) the target is untouched and the temporary
-// file is removed.
+// file is removed. The temporary file has no name until commit() (where the file system allows
+// unnamed files), so that a save killed while it writes leaves nothing; what a save killed later
+// leaves, the next save of the same target removes (FolderSaveLock.h).
 // - A named file (ReplacedFile.h): found once, a symbolic link keeps pointing to the file it
 //   names, which is replaced; only a regular file the user may write is replaced, and it keeps
-//   its permissions (a new one gets 0666 less the umask). A replaced file was the user's data:
-//   the new one reaches the disk before the rename and the folder after it. A new file is
-//   synced only with syncToDisk (slower: about half the time of a large export goes into it).
+//   its owner, group, permissions, access list and extended attributes (a new one gets 0666 less
+//   the umask). Where this process may not give the new file the owner or group, the finished
+//   content is written into the file itself. A replaced file was the user's data: the new one
+//   reaches the disk before the rename and the folder after it. A new file is synced only with
+//   syncToDisk (slower: about half the time of a large export goes into it).
 // - A file that was read (HeldFile): in the folder it was read from, commit() exchanges the new
 //   file with the old one and undoes that when the old one is no longer what was read
 //   (FileExchange.h). The new file also takes the old one's extended attributes (its access

@@ -3,7 +3,9 @@
 // made there are on the target's file system (a rename over the target is atomic) and never in a
 // shared temporary folder that may be full or foreign. It is held by its descriptor, and its
 // path reaches it through that descriptor, so libraries that only take paths stay in it whatever
-// happens to the folders' names meanwhile. Emptied and removed when the object goes.
+// happens to the folders' names meanwhile. Emptied and removed when the object goes; one left
+// by a killed process is removed by the next save of the same target, as the save the folder
+// serves holds the folder's save lock meanwhile (FolderSaveLock.h).
 #include <string>
 
 namespace corvanta {
@@ -12,8 +14,8 @@ class ReplacedFile;
 
 class PrivateFolder {
 public:
-    // Makes a hidden folder (mode 0700) beside the file. Throws FileCreateError naming the
-    // file when it cannot be made.
+    // Makes a hidden folder (mode 0700) beside the file, under one of its temporary names;
+    // `beside` outlives it. Throws FileCreateError naming the file when it cannot be made.
     explicit PrivateFolder(const ReplacedFile& beside);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;

@@ -7,6 +7,16 @@
 // A replaced file was the user's: the new one reaches the disk before the rename and the folder
 // after it, so that a crash leaves the old content or the new, never a short file. A file that
 // did not exist before is synced only when asked (nothing is lost when it is missing).
+//
+// The new file keeps everything of the old one but its bytes: owner and group, mode, access list
+// and extended attributes. Where this process may not give a file that owner or group (another
+// user's file that it may write, or a group it is not in), the finished content goes into the
+// file itself instead, once it is complete and on the disk: a save never takes a file from its
+// owner. While it lives, it holds the folder's save lock (FolderSaveLock.h), and the first save of
+// a target removes what killed saves of that target left beside it.
+#include "FolderSaveLock.h"
+
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -33,26 +43,44 @@ public:
     const struct stat& existing() const { return m_existing; }
 
     // A finished file `temporary` in the folder `from` (this folder, or a private folder within
-    // it) takes the mode and owner of the replaced file, reaches the disk (when a file is
-    // replaced, or with syncNew), and is renamed over the file; the folder is synced after.
-    // On failure the temporary file is removed, the file left as it was, and FileCreateError
-    // names fileName().
+    // it) takes the place of the replaced file with all it keeps, reaching the disk first (when
+    // a file is replaced, or with syncNew), and the folder after it. It is then gone. On failure
+    // the file is left as it was (see writeInto), and FileCreateError names fileName().
     void commit(int from, const std::string& temporary, bool syncNew) const;
-    // The rename alone, for a file that already has its attributes and reached the disk when
-    // `sync` is set; the folder is synced after it when `sync` is set.
+
+    // The steps of commit, for a writer that makes the new file itself:
+    // Gives the new file `fd` the owner and group of the replaced one; false when this process
+    // may not, and the content has to go into the file itself (writeInto).
+    bool givesOwnerTo(int fd) const;
+    // Gives the finished new file `fd` the mode and the extended attributes, its access list
+    // among them, of the replaced file as it is now. Throws FileCreateError when one cannot be
+    // kept.
+    void giveAttributesTo(int fd) const;
+    // The rename, for a file that already has its attributes and reached the disk when `sync` is
+    // set; the folder is synced after it when `sync` is set.
     void renameOver(int from, const std::string& temporary, bool sync) const;
+    // Writes the finished new file `fd`, already on the disk, into the replaced file itself, which
+    // keeps all it has; the room it needs is taken first, so that a full disk leaves the file as
+    // it was. Throws FileCreateError when it is not the file found any more, or cannot be written;
+    // when it was changed part-way, the message says so, and the new content is kept beside it as
+    // a file of its name followed by ".unsaved".
+    void writeInto(int fd) const;
 
 private:
     std::string m_fileName, m_name;
     int m_folder = -1;
     bool m_exists = false;
     struct stat m_existing {};
+    std::optional<FolderSaveLock> m_lock;
 };
 
 // A name, within the name length every usual file system allows, for a new hidden entry beside
 // `name` in `folder` that no other writer uses: the target's name cut short where needed (never
 // within a character), then a random suffix.
 std::string temporaryNameFor(const std::string& name, int folder);
+// Such a name without its random part, and whether `entry` is such a name of that prefix.
+std::string temporaryPrefixFor(const std::string& name, int folder);
+bool isTemporaryName(const std::string& entry, const std::string& prefix);
 
 // The mode of the replaced file, and its owner and group where this process may set them; the
 // error number when the mode cannot be set.

@@ -5,15 +5,21 @@
 #include "class_KMZ.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "FileCallHooks.h"
 
 using namespace corvanta;
 using corvanta::test::countOf;
+using corvanta::test::FileCallHooks;
 using corvanta::test::readFile;
 using corvanta::test::run;
 using corvanta::test::TempFolder;
@@ -323,6 +329,43 @@ TEST(KmzExport, NeedsNoRoomInTheTemporaryFolder)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "'"), "Corvanta.kml\na.jpg\n");
+}
+
+TEST(KmzExport, AKilledExportLeavesNothingOnceTheNextBegins)
+{
+    KmzFixture f(3, {{2, "a.jpg"}});
+    f.dir.write("a.jpg", std::string(100000, 'j'));
+    // The archive's private folders: its staging folder and the one it is zipped in.
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+            if (e.path().filename().string().rfind(".trip.kmz.", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Killed at the first rename once the photograph is staged: the archive's own, in the
+        // folder it is zipped in.
+        FileCallHooks hooks;
+        std::function<void()> killOnceStaged = [&] {
+            if (!hidden().empty())
+                ::raise(SIGKILL);
+            hooks.beforeNextRename(killOnceStaged);
+        };
+        hooks.beforeNextRename(killOnceStaged);
+        f.dm.ExportToKMZ("Corvanta");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export was not killed";
+    EXPECT_FALSE(std::filesystem::exists(f.archive()));
+    EXPECT_FALSE(hidden().empty()) << "killed before it staged anything";
+
+    f.dm.ExportToKMZ("Corvanta");
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
     EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "'"), "Corvanta.kml\na.jpg\n");
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Making a new file in a folder held open: unnamed while it is written (O_TMPFILE) where the file
+// system allows, so that a process killed meanwhile leaves nothing behind, and named only once it
+// is complete.
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace corvanta {
+
+// A new file of `folder` without a name, open for reading and writing; -1 with errno set on
+// failure.
+int openUnnamedFile(int folder, mode_t mode);
+// Whether openUnnamedFile failed only because the file system (or the system) has no unnamed
+// files: a named one has to do.
+bool noUnnamedFiles(int error);
+// Gives the open file `fd` the new name `name` in `folder`; the error number on failure (EEXIST
+// when the name is taken).
+int giveName(int fd, int folder, const std::string& name);
+
+// Every byte written; the error number otherwise.
+int writeAll(int fd, std::string_view bytes);
+
+} // namespace corvanta

@@ -1,0 +1,181 @@
+// A file replaced by a save keeps what the user did not change: its owner and group, its mode,
+// its access list and its extended attributes, whoever saves it and whichever way.
+#include "OutputFile.h"
+#include "ZipArchive.h"
+
+#include "FaultInjection.h"
+#include "FileAttributes.h"
+#include "TestFiles.h"
+#include "WriterTestSupport.h"
+
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace corvanta;
+using namespace corvanta::test;
+using writers_test::readFile;
+using writers_test::TempDir;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOwner = 4242; // a user of her own, neither the test's nor nobody's
+
+struct Way {
+    const char* name;
+    std::function<void(const std::string& target)> save;
+};
+
+// Every save by name goes one of two ways: a writer streams into the new file, or a library
+// makes it whole in a private folder (the archive).
+std::vector<Way> waysToSave(const std::string& sourceFolder)
+{
+    const std::string source = sourceFolder + "/doc.kml";
+    std::ofstream(source) << "<kml/>";
+    ::chmod(sourceFolder.c_str(), 0755);
+    ::chmod(source.c_str(), 0644);
+    return {
+        {"written", [](const std::string& target) { writeWholeFile(target, "new content"); }},
+        {"archived",
+         [source](const std::string& target) {
+             writeZipArchive(target, {{source, "doc.kml"}});
+         }},
+    };
+}
+
+} // namespace
+
+TEST(ReplacementKeeps, TheAccessListAndExtendedAttributes)
+{
+    TempDir dir, sources;
+    if (const std::string why = attributesUnsupportedIn(dir.path()); !why.empty())
+        GTEST_SKIP() << "the temporary folder's file system keeps no " << why;
+    const std::string sharedWithNobody =
+        aclValue({{'u', 6}, {'u', 6, kNobody}, {'g', 0}, {'m', 6}, {'o', 0}});
+    struct Case {
+        const char* what;
+        mode_t mode;
+        std::map<std::string, std::string> attributes;
+        bool folderHandsDownAList; // a default access list on the folder
+    } cases[] = {
+        {"a user attribute", 0644, {{"user.xdg.tags", "golf,holiday"}}, false},
+        // Shown as mode 0660, yet the owning group may not read it.
+        {"shared with one user by its access list", 0600, {{kAccessList, sharedWithNobody}}, false},
+        {"both",
+         0600,
+         {{kAccessList, sharedWithNobody}, {"user.rating", std::string("\x05\0", 2)}},
+         false},
+        // A new file would take the folder's list; the file replaced has none.
+        {"private in a folder that hands down a list", 0600, {}, true},
+    };
+    const std::string defaultList =
+        aclValue({{'u', 7}, {'u', 6, kNobody}, {'g', 5}, {'m', 7}, {'o', 5}});
+    for (const Case& c : cases) {
+        for (const Way& way : waysToSave(sources.path())) {
+            SCOPED_TRACE(std::string(c.what) + ", " + way.name);
+            TempDir folder;
+            const std::string target = folder.file("trip.kmz");
+            std::ofstream(target) << "old content";
+            ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+            for (const auto& [name, value] : c.attributes) {
+                ASSERT_TRUE(setAttribute(target, name.c_str(), value)) << std::strerror(errno);
+            }
+            if (c.folderHandsDownAList) {
+                ASSERT_TRUE(setAttribute(folder.path(), kDefaultAccessList, defaultList));
+            }
+            const FileState before = stateOf(target);
+
+            way.save(target);
+            EXPECT_NE(readFile(target), "old content");
+            EXPECT_EQ(stateOf(target), before);
+            EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{"trip.kmz"});
+        }
+    }
+}
+
+TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "acting as two users needs the administrator (CI runs as root)";
+    TempDir dir, sources;
+    if (const std::string why = attributesUnsupportedIn(dir.path()); !why.empty())
+        GTEST_SKIP() << "the temporary folder's file system keeps no " << why;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0); // a folder both may write in
+    const std::string target = dir.file("shared.kmz");
+    // Her file, private but for nobody, who may write it through the access list.
+    for (const Way& way : waysToSave(sources.path())) {
+        SCOPED_TRACE(way.name);
+        std::ofstream(target, std::ios::trunc) << "her content";
+        ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        ASSERT_TRUE(
+            setAttribute(target, kAccessList,
+                         aclValue({{'u', 6}, {'u', 6, kNobody}, {'g', 0}, {'m', 6}, {'o', 0}})));
+        const FileState before = stateOf(target);
+
+        EXPECT_EQ(asUser(kNobody, kNobody, [&] { way.save(target); }), "");
+        EXPECT_NE(readFile(target), "her content");
+        EXPECT_EQ(stateOf(target), before);
+        EXPECT_EQ(asUser(kOwner, kOwner,
+                         [&] {
+                             const int fd = ::open(target.c_str(), O_RDWR);
+                             if (fd < 0)
+                                 throw std::runtime_error(std::strerror(errno));
+                             ::close(fd);
+                         }),
+                  "")
+            << "she can no longer open her own file";
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"shared.kmz"});
+    }
+
+    // Written into her file, the content stops part-way (at a size limit): the message says so,
+    // and the content, complete, waits beside it.
+    const std::string longer(200000, 'n');
+    EXPECT_EQ(asUser(kNobody, kNobody,
+                     [&] {
+                         OutputFile file(target);
+                         file.stream() << longer;
+                         const FileSizeLimit limit(100000);
+                         file.commit();
+                     }),
+              "Cannot create file \"" + target +
+                  "\". File too large; it may now be incomplete, and its new content is kept in "
+                  "\"shared.kmz.unsaved\" beside it");
+    EXPECT_TRUE(readFile(dir.file("shared.kmz.unsaved")) == longer);
+}
+
+TEST(ReplacementKeeps, AnAttributeThatCannotBeKeptRefusesTheSave)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "setting a capability and saving as another user need the administrator";
+    TempDir dir, sources;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string target = dir.file("tool.kmz");
+    // File capabilities (version 2: permitted CAP_NET_BIND_SERVICE): only the administrator may
+    // give them to a file, so a user's new file cannot keep them.
+    const uint32_t capability[5] = {0x02000000, 1u << 10, 0, 0, 0};
+    for (const Way& way : waysToSave(sources.path())) {
+        SCOPED_TRACE(way.name);
+        std::ofstream(target, std::ios::trunc) << "old content";
+        ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
+        if (!setAttribute(
+                target, "security.capability",
+                std::string(reinterpret_cast<const char*>(capability), sizeof capability)))
+            GTEST_SKIP() << "file capabilities cannot be set here: " << std::strerror(errno);
+        const FileState before = stateOf(target);
+
+        EXPECT_EQ(asUser(kNobody, kNobody, [&] { way.save(target); }),
+                  "Cannot create file \"" + target +
+                      "\". Its extended attribute security.capability (Operation not permitted) "
+                      "cannot be kept");
+        EXPECT_EQ(readFile(target), "old content");
+        EXPECT_EQ(stateOf(target), before);
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"tool.kmz"});
+    }
+}
