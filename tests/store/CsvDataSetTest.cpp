@@ -387,7 +387,7 @@ TEST(CsvDataSet, SeparatorRefusals)
         {'*', "*"},    {'-', "-"},    {'/', "/"},    {'@', "@"},    {'\\', "\\"},  {'^', "^"},
     };
     for (const auto& [c, shown] : refused) {
-        EXPECT_EQ(messageOf([&] { ds.SetSeparator(c); }),
+        EXPECT_EQ(messageOf([&, c = c] { ds.SetSeparator(c); }),
                   std::string("Invalid separator character (") + shown + ")");
         EXPECT_EQ(ds.Separator(), ',');
     }
