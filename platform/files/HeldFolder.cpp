@@ -1,6 +1,7 @@
 #include "HeldFolder.h"
 
 #include "InputFile.h"
+#include "NewFile.h"
 #include "OutputFile.h"
 
 #include <cerrno>
@@ -18,22 +19,6 @@ namespace {
 std::string systemReason(int error)
 {
     return std::system_category().message(error);
-}
-
-// Every byte written; the system's error otherwise.
-int writeAll(int fd, const char* data, size_t n)
-{
-    while (n > 0) {
-        const ssize_t written = ::write(fd, data, n);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        n -= static_cast<size_t>(written);
-    }
-    return 0;
 }
 
 } // namespace
@@ -103,7 +88,7 @@ int HeldFolder::createNew(const std::string& name) const
 void HeldFolder::writeNewFile(const std::string& name, std::string_view bytes) const
 {
     const int out = createNew(name);
-    int error = writeAll(out, bytes.data(), bytes.size());
+    int error = writeAll(out, bytes);
     if (::close(out) != 0 && error == 0)
         error = errno;
     if (error == 0)
@@ -127,7 +112,7 @@ bool HeldFolder::copyIntoNewFile(const std::string& source, const std::string& n
             sourceRead = got == 0;
             break;
         }
-        error = writeAll(out, buffer, static_cast<size_t>(got));
+        error = writeAll(out, std::string_view(buffer, static_cast<size_t>(got)));
         if (error != 0)
             break;
     }

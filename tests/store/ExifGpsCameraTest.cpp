@@ -15,16 +15,6 @@ using namespace corvanta::test;
 
 namespace {
 
-GpsPosition northEast()
-{
-    GpsPosition p;
-    p.latitudeRef = "N";
-    p.latitude = {24, 7, 24.44};
-    p.longitudeRef = "E";
-    p.longitude = {121, 30, 0};
-    return p;
-}
-
 // exiftool's reading of the fields the write sets.
 const std::vector<std::string> kWrittenAsRead = {
     "[GPS] GPSLatitude : 24 deg 7' 24.44\"", "[GPS] GPSLatitudeRef : North",

@@ -98,16 +98,6 @@ private:
     bool m_mounted = false;
 };
 
-GpsPosition northEast()
-{
-    GpsPosition p;
-    p.latitudeRef = "N";
-    p.latitude = {24, 7, 24.44};
-    p.longitudeRef = "E";
-    p.longitude = {121, 30, 0};
-    return p;
-}
-
 } // namespace
 
 TEST(ExifGpsOnExfat, APhotographOnTheCardTakesTheGpsFields)

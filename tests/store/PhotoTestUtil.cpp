@@ -12,6 +12,16 @@
 
 namespace corvanta::test {
 
+GpsPosition northEast()
+{
+    GpsPosition p;
+    p.latitudeRef = "N";
+    p.latitude = {24, 7, 24.44};
+    p.longitudeRef = "E";
+    p.longitude = {121, 30, 0};
+    return p;
+}
+
 void makeJpeg(const std::string& fileName, const std::vector<std::string>& exifFields)
 {
     // A gradient, so that the scan data is not trivially short; made once, then copied.

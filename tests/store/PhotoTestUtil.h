@@ -1,11 +1,16 @@
 #pragma once
 // Photographs for the photo tests, made here: a small JPEG from ImageMagick whose EXIF fields
 // are set with the exiv2 tool, and the exiv2 tool's reading of them back.
+#include "ExifGps.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
 namespace corvanta::test {
+
+// 24° 7' 24.44" N, 121° 30' E: a position the write tests set.
+GpsPosition northEast();
 
 // A 64 x 48 JPEG at fileName; each "Key value" of exifFields is set with exiv2 (none: no EXIF).
 void makeJpeg(const std::string& fileName, const std::vector<std::string>& exifFields);
