@@ -89,6 +89,22 @@ void renameOverHeld(const HeldFile& original, const std::string& temporaryName, 
         throw FileCreateError(original.fileName(), systemReason(errno));
 }
 
+// Where another program's version cannot go back to its name, it gets a name of its own: under
+// the hidden temporary name, a later save of the same file would take it for one of its own
+// leftovers and remove it.
+std::string keptAside(int folder, const std::string& temporaryName, const std::string& name)
+{
+    for (int n = 1; n <= 9; ++n) {
+        const std::string kept =
+            name + ".other-version" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (::renameat2(folder, temporaryName.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    return temporaryName;
+}
+
 } // namespace
 
 void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
@@ -118,7 +134,8 @@ void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName
             ::unlinkat(folder, temporaryName.c_str(), 0);
         reason += "; that program's version was kept";
     } else {
-        reason += "; that program's version is now the hidden file \"" + temporaryName + "\"";
+        reason += "; that program's version is now the file \"" +
+                  keptAside(folder, temporaryName, name) + "\"";
     }
     if (syncToDisk)
         ::fsync(folder);

@@ -157,3 +157,38 @@ TEST(FileExchange, AnyOtherFailureToExchangeLeavesTheFile)
     for (const std::string& call : hooks.calls())
         EXPECT_NE(call.rfind("rename ", 0), 0u) << call;
 }
+
+TEST(FileExchange, AnotherProgramsVersionThatCannotGoBackKeepsANameOfItsOwn)
+{
+    TempDir dir;
+    const std::string photo = dir.file("photo.jpg");
+    std::ofstream(photo) << "as the camera wrote it";
+    // Taken by something else: the version goes to the next free name.
+    std::ofstream(photo + ".other-version") << "kept from before";
+    FileCallHooks hooks;
+    // The other program saves right before the exchange; the exchange that would give its version
+    // back its name then fails.
+    hooks.beforeNextRename([&] {
+        std::ofstream(photo) << "an editor's";
+        hooks.beforeNextRename([&] { hooks.failNextExchange(EIO); });
+    });
+    try {
+        HeldFile held(photo);
+        ASSERT_TRUE(held.read());
+        OutputFile out(held, true);
+        out.stream() << "with GPS fields";
+        out.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(e.reason(), "Another program changed it while it was being written; that "
+                              "program's version is now the file \"photo.jpg.other-version-2\"");
+    }
+    EXPECT_EQ(readFile(photo + ".other-version-2"), "an editor's");
+    EXPECT_EQ(readFile(photo + ".other-version"), "kept from before");
+
+    // A later save of the photograph clears what saves left, never that version.
+    OutputFile(photo).commit();
+    EXPECT_EQ(entriesOf(dir.path()),
+              (std::vector<std::string>{"photo.jpg", "photo.jpg.other-version",
+                                        "photo.jpg.other-version-2"}));
+}
