@@ -99,6 +99,14 @@ private:
     int m_error = 0;
 };
 
+// Whether the open file already has the owner and group of `existing`: on file systems that keep
+// none (exFAT, FAT, many network folders) every file has them, and setting them may fail.
+bool hasOwner(int fd, const struct stat& existing)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_uid == existing.st_uid && st.st_gid == existing.st_gid;
+}
+
 } // namespace
 
 FileCreateError::FileCreateError(const std::string& fileName, const std::string& reason)
@@ -218,8 +226,17 @@ OutputFile::OutputFile(const HeldFile& original, bool syncToDisk)
     d.folder = original.folder();
     d.heldLock.emplace(d.folder, original.name());
     int error = d.createTemporary(original.name(), true);
-    if (error == 0)
-        error = takeAttributes(d.fd, existing);
+    // The new file takes the photograph's place: made by a user who may not give it the old
+    // owner and group, it would take the file from its owner.
+    if (error == 0 && !hasOwner(d.fd, existing) &&
+        ::fchown(d.fd, existing.st_uid, existing.st_gid) != 0) {
+        d.discard();
+        throw FileCreateError(m_fileName,
+                              "It belongs to another user or group, which the file replacing it "
+                              "could not keep");
+    }
+    if (error == 0 && ::fchmod(d.fd, existing.st_mode & 07777) != 0)
+        error = errno;
     const std::string lost = error == 0 ? copyExtendedAttributes(original.fd(), d.fd) : "";
     if (error != 0 || !lost.empty()) {
         d.discard();

@@ -251,16 +251,6 @@ bool isTemporaryName(const std::string& entry, const std::string& prefix)
            entry.find_first_not_of(kDigits, prefix.size()) == std::string::npos;
 }
 
-int takeAttributes(int fd, const struct stat& existing)
-{
-    // A user may not give a file away: where neither owner nor group can be kept, the file stays
-    // the writer's own and only the mode is kept, as a copy would do.
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
-    }
-    return ::fchmod(fd, existing.st_mode & 07777) == 0 ? 0 : errno;
-}
-
 std::string pathOfDescriptor(int fd)
 {
     return "/proc/self/fd/" + std::to_string(fd);

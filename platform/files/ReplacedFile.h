@@ -82,10 +82,6 @@ std::string temporaryNameFor(const std::string& name, int folder);
 std::string temporaryPrefixFor(const std::string& name, int folder);
 bool isTemporaryName(const std::string& entry, const std::string& prefix);
 
-// The mode of the replaced file, and its owner and group where this process may set them; the
-// error number when the mode cannot be set.
-int takeAttributes(int fd, const struct stat& existing);
-
 // "/proc/self/fd/N": a path that reaches an open folder by its descriptor, for libraries that
 // only take paths; it stays in that folder whatever happens to the folder's own path.
 std::string pathOfDescriptor(int fd);

@@ -1,5 +1,6 @@
 // A file replaced by a save keeps what the user did not change: its owner and group, its mode,
 // its access list and its extended attributes, whoever saves it and whichever way.
+#include "HeldFile.h"
 #include "OutputFile.h"
 #include "ZipArchive.h"
 
@@ -178,4 +179,54 @@ TEST(ReplacementKeeps, AnAttributeThatCannotBeKeptRefusesTheSave)
         EXPECT_EQ(stateOf(target), before);
         EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"tool.kmz"});
     }
+}
+
+TEST(ReplacementKeeps, AFileReadThenReplacedIsRefusedRatherThanTakenFromItsOwner)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "acting as two users needs the administrator (CI runs as root)";
+    TempDir dir;
+    if (const std::string why = attributesUnsupportedIn(dir.path()); !why.empty())
+        GTEST_SKIP() << "the temporary folder's file system keeps no " << why;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    // Her photograph, which nobody may read and write through the access list. A file read and
+    // then replaced (as a photograph taking the GPS fields is) cannot be written into: a new
+    // file takes its place, and nobody may not give it to her.
+    const std::string photo = dir.file("photo.jpg");
+    std::ofstream(photo) << "her photograph";
+    ASSERT_EQ(::chown(photo.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(photo.c_str(), 0600), 0);
+    ASSERT_TRUE(setAttribute(
+        photo, kAccessList, aclValue({{'u', 6}, {'u', 6, kNobody}, {'g', 0}, {'m', 6}, {'o', 0}})));
+    const FileState before = stateOf(photo);
+
+    EXPECT_EQ(asUser(kNobody, kNobody,
+                     [&] {
+                         HeldFile held(photo);
+                         if (!held.read())
+                             throw std::runtime_error("cannot read it");
+                         OutputFile out(held, true);
+                         out.stream() << "with GPS fields";
+                         out.commit();
+                     }),
+              "Cannot create file \"" + photo +
+                  "\". It belongs to another user or group, which the file replacing it could "
+                  "not keep");
+    EXPECT_EQ(readFile(photo), "her photograph");
+    EXPECT_EQ(stateOf(photo), before);
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"photo.jpg"});
+
+    // Her own replacement keeps everything.
+    EXPECT_EQ(asUser(kOwner, kOwner,
+                     [&] {
+                         HeldFile held(photo);
+                         if (!held.read())
+                             throw std::runtime_error("cannot read it");
+                         OutputFile out(held, true);
+                         out.stream() << "with GPS fields";
+                         out.commit();
+                     }),
+              "");
+    EXPECT_EQ(readFile(photo), "with GPS fields");
+    EXPECT_EQ(stateOf(photo), before);
 }
