@@ -1,10 +1,13 @@
 #include "GolfStatusBar.h"
 
+#include "CheckedConvert.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
 #include <cmath>
+#include <limits>
 
 namespace corvanta::golf {
 
@@ -34,8 +37,8 @@ public:
     QSize sizeHint() const override
     {
         // Rounded up: the cut is made against the text's exact width.
-        const int text =
-            static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
+        const int text = truncOr<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)),
+                                      std::numeric_limits<int>::max() / 4);
         const int width = text + 2 * padding() + 2 * frameWidth();
         return {std::max(width, minimumWidth()), fontMetrics().height() + 2 * frameWidth()};
     }

@@ -199,16 +199,18 @@ TEST(ReplacementKeeps, AFileReadThenReplacedIsRefusedRatherThanTakenFromItsOwner
     ASSERT_TRUE(setAttribute(
         photo, kAccessList, aclValue({{'u', 6}, {'u', 6, kNobody}, {'g', 0}, {'m', 6}, {'o', 0}})));
     const FileState before = stateOf(photo);
+    const auto replaceAs = [&](uid_t user) {
+        return asUser(user, user, [&] {
+            HeldFile held(photo);
+            if (!held.read())
+                throw std::runtime_error("cannot read it");
+            OutputFile out(held, true);
+            out.stream() << "with GPS fields";
+            out.commit();
+        });
+    };
 
-    EXPECT_EQ(asUser(kNobody, kNobody,
-                     [&] {
-                         HeldFile held(photo);
-                         if (!held.read())
-                             throw std::runtime_error("cannot read it");
-                         OutputFile out(held, true);
-                         out.stream() << "with GPS fields";
-                         out.commit();
-                     }),
+    EXPECT_EQ(replaceAs(kNobody),
               "Cannot create file \"" + photo +
                   "\". It belongs to another user or group, which the file replacing it could "
                   "not keep");
@@ -217,16 +219,7 @@ TEST(ReplacementKeeps, AFileReadThenReplacedIsRefusedRatherThanTakenFromItsOwner
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"photo.jpg"});
 
     // Her own replacement keeps everything.
-    EXPECT_EQ(asUser(kOwner, kOwner,
-                     [&] {
-                         HeldFile held(photo);
-                         if (!held.read())
-                             throw std::runtime_error("cannot read it");
-                         OutputFile out(held, true);
-                         out.stream() << "with GPS fields";
-                         out.commit();
-                     }),
-              "");
+    EXPECT_EQ(replaceAs(kOwner), "");
     EXPECT_EQ(readFile(photo), "with GPS fields");
     EXPECT_EQ(stateOf(photo), before);
 }
