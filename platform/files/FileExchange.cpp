@@ -1,6 +1,7 @@
 #include "FileExchange.h"
 
 #include "HeldFile.h"
+#include "NewFile.h"
 #include "OutputFile.h"
 
 #include <cerrno>
@@ -94,15 +95,13 @@ void renameOverHeld(const HeldFile& original, const std::string& temporaryName, 
 // leftovers and remove it.
 std::string keptAside(int folder, const std::string& temporaryName, const std::string& name)
 {
-    for (int n = 1; n <= 9; ++n) {
-        const std::string kept =
-            name + ".other-version" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (::renameat2(folder, temporaryName.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) == 0)
-            return kept;
-        if (errno != EEXIST)
-            break;
-    }
-    return temporaryName;
+    const std::string kept = giveFreeName(name, ".other-version", [&](const std::string& free) {
+        return ::renameat2(folder, temporaryName.c_str(), folder, free.c_str(), RENAME_NOREPLACE) ==
+                       0
+                   ? 0
+                   : errno;
+    });
+    return kept.empty() ? temporaryName : kept;
 }
 
 } // namespace

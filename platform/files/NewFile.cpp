@@ -33,6 +33,20 @@ int giveName(int fd, int folder, const std::string& name)
     return error;
 }
 
+std::string giveFreeName(const std::string& name, const std::string& suffix,
+                         const std::function<int(const std::string&)>& give)
+{
+    for (int n = 1; n <= 9; ++n) {
+        const std::string free = name + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+        const int error = give(free);
+        if (error == 0)
+            return free;
+        if (error != EEXIST)
+            break;
+    }
+    return {};
+}
+
 int writeAll(int fd, std::string_view bytes)
 {
     const char* data = bytes.data();

@@ -48,8 +48,8 @@ std::string followedOnce(const std::string& name)
     std::error_code ec;
     const auto real = std::filesystem::canonical(name, ec);
     if (ec)
-        throw FileCreateError(name, "It is a link to a file that does not exist (" +
-                                        ec.message() + ")");
+        throw FileCreateError(name,
+                              "It is a link to a file that does not exist (" + ec.message() + ")");
     return real.string();
 }
 
@@ -109,8 +109,7 @@ ReplacedFile::ReplacedFile(const std::string& fileName)
         if (!S_ISREG(m_existing.st_mode))
             throw FileCreateError(m_fileName, kindOf(m_existing.st_mode));
         // A file nobody may write is read-only even for a process that could override it.
-        if ((m_existing.st_mode & 0222) == 0 ||
-            ::faccessat(m_folder, m_name.c_str(), W_OK, 0) != 0)
+        if ((m_existing.st_mode & 0222) == 0 || ::faccessat(m_folder, m_name.c_str(), W_OK, 0) != 0)
             throw FileCreateError(m_fileName, systemReason(EACCES));
     } catch (...) {
         ::close(m_folder);
@@ -202,8 +201,9 @@ void ReplacedFile::writeInto(int fd) const
     if (error == 0)
         return;
     std::string reason = systemReason(error) + "; it may now be incomplete";
-    const std::string kept = m_name + ".unsaved";
-    if (giveName(fd, m_folder, kept) == 0)
+    const std::string kept = giveFreeName(
+        m_name, ".unsaved", [&](const std::string& free) { return giveName(fd, m_folder, free); });
+    if (!kept.empty())
         reason += ", and its new content is kept in \"" + kept + "\" beside it";
     throw FileCreateError(m_fileName, reason);
 }

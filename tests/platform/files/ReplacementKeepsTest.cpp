@@ -137,17 +137,24 @@ TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
 
     // Written into her file, the content stops part-way (at a size limit): the message says so,
     // and the content, complete, waits beside it.
-    const std::string longer(200000, 'n');
-    EXPECT_EQ(asUser(kNobody, kNobody,
-                     [&] {
-                         OutputFile file(target);
-                         file.stream() << longer;
-                         const FileSizeLimit limit(100000);
-                         file.commit();
-                     }),
-              "Cannot create file \"" + target +
-                  "\". File too large; it may now be incomplete, and its new content is kept in "
-                  "\"shared.kmz.unsaved\" beside it");
+    // Again: the content kept the first time stays, and the new one takes the next name.
+    const std::string longer(200000, 'n'), longest(300000, 'm');
+    const auto saveCutShort = [&](const std::string& content) {
+        return asUser(kNobody, kNobody, [&] {
+            OutputFile file(target);
+            file.stream() << content;
+            const FileSizeLimit limit(100000);
+            file.commit();
+        });
+    };
+    for (const auto& [content, kept] :
+         {std::pair{longer, "shared.kmz.unsaved"}, std::pair{longest, "shared.kmz.unsaved-2"}}) {
+        EXPECT_EQ(saveCutShort(content),
+                  "Cannot create file \"" + target +
+                      "\". File too large; it may now be incomplete, and its new content is kept "
+                      "in \"" + kept + "\" beside it");
+        EXPECT_TRUE(readFile(dir.file(kept)) == content) << kept;
+    }
     EXPECT_TRUE(readFile(dir.file("shared.kmz.unsaved")) == longer);
 }
 
