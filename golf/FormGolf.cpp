@@ -160,12 +160,10 @@ void TFrmGolf::connectTransfer() {
     // "Transfering.." left standing would read as still running when the window is shown again.
     // The count goes into the text, so the counter never stands at an image not confirmed.
     connect(t, &GolfTransfer::stopped, this, [this](qint64 sent, qint64 total) {
-        setStatus(total > 0
-                      ? QStringLiteral("Write stopped: the window was closed after %1 of %2 bytes.")
-                            .arg(sent)
-                            .arg(total)
-                      : QStringLiteral(
-                            "Write stopped: the window was closed before the course was sent."));
+        setStatus(total > 0 ? QStringLiteral("Write stopped on close: %1 of %2 bytes sent.")
+                                  .arg(sent)
+                                  .arg(total)
+                            : QStringLiteral("Write stopped on close: course not sent."));
         clearProgress();
     });
 }

@@ -508,7 +508,7 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
 TEST_F(FormGolfTest, ClosingTheWindowStopsAWriteWithoutBlamingTheDevice)
 {
     enum class Close { CloseBox, Escape };
-    const QString beforeSent = "Write stopped: the window was closed before the course was sent.";
+    const QString beforeSent = "Write stopped on close: course not sent.";
     const QByteArray toImage = "$OK!\r\n$FINISH\r\n$OK!\r\n";
     struct Case {
         const char* name;
@@ -523,11 +523,11 @@ TEST_F(FormGolfTest, ClosingTheWindowStopsAWriteWithoutBlamingTheDevice)
         {"waiting again after a completed Write", true, "", 0, "", Close::CloseBox, beforeSent},
         {"between the replies", false, "$OK!\r\n", 0, "", Close::CloseBox, beforeSent},
         {"while sending", false, toImage, 5257, "", Close::CloseBox,
-         "Write stopped: the window was closed after 5257 of 33024 bytes."},
+         "Write stopped on close: 5257 of 33024 bytes sent."},
         {"Escape while sending", false, toImage, 20, "", Close::Escape,
-         "Write stopped: the window was closed after 20 of 33024 bytes."},
+         "Write stopped on close: 20 of 33024 bytes sent."},
         {"before the last reply", false, toImage, 33024, "", Close::CloseBox,
-         "Write stopped: the window was closed after 33024 of 33024 bytes."},
+         "Write stopped on close: 33024 of 33024 bytes sent."},
         // A Write that had ended keeps what it said.
         {"after the last reply", false, toImage, 33024, "$FINISH\r\n", Close::CloseBox,
          "Transfer completed."},
@@ -564,6 +564,7 @@ TEST_F(FormGolfTest, ClosingTheWindowStopsAWriteWithoutBlamingTheDevice)
         form.show();
         EXPECT_EQ(status(form, 2).toStdString(), c.status.toStdString());
         expectWholeOrVisiblyCut(form, 2);
+        EXPECT_EQ(form.stsbrStatus->shownText(2), c.status); // whole at the window's size
         EXPECT_TRUE(m_prompter->messages.isEmpty());
         EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
         EXPECT_TRUE(form.scbbClub->isEnabled());
