@@ -68,6 +68,20 @@ void showLinkedPosition(PhotoSource& photos, QLabel* dateTime, QLabel* longitude
         showExifLabels(dateTime, longitude, latitude, exif);
 }
 
+// After a run of the matching, which may have written the selected photograph. The run shows
+// its own failure, a photograph it could not read among them: one that cannot be read now shows
+// no data rather than what it held before.
+void showPositionAfterRun(PhotoSource& photos, QLabel* dateTime, QLabel* longitude,
+                          QLabel* latitude)
+{
+    try {
+        showLinkedPosition(photos, dateTime, longitude, latitude);
+    } catch (const std::exception&) {
+        for (QLabel* label : {dateTime, longitude, latitude})
+            label->clear();
+    }
+}
+
 // The capture time the labels show; a time that is not one names the photograph, as the
 // matching does.
 TDateTime labelledCaptureTime(const std::string& fileName, const PhotoExif& exif)
@@ -127,6 +141,7 @@ void TFrmMain::connectPhotoPanel()
     m_photos->onMappingEnded = [this] {
         dbgrd1->setUpdatesEnabled(true);
         setWorkerRunning(false);
+        showPositionAfterRun(*m_photos, LabelPhotoDatetime, LabelLongitude, LabelLatitude);
         update();
     };
 }

@@ -156,6 +156,16 @@ void TFrmGolf::connectTransfer() {
         setStatus(QStringLiteral("Device did not answer."));
         clearProgress();
     });
+    // Closing the window stopped the Write, not the device: "Waiting for device" or
+    // "Transfering.." left standing would read as still running when the window is shown again.
+    // The count goes into the text, so the counter never stands at an image not confirmed.
+    connect(t, &GolfTransfer::stopped, this, [this](qint64 sent, qint64 total) {
+        setStatus(total > 0 ? QStringLiteral("Write stopped on close: %1 of %2 bytes sent.")
+                                  .arg(sent)
+                                  .arg(total)
+                            : QStringLiteral("Write stopped on close: course not sent."));
+        clearProgress();
+    });
 }
 
 void TFrmGolf::clearProgress() {

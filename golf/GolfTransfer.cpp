@@ -68,6 +68,9 @@ void GolfTransfer::stopAndClose() {
 bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
     stopAndClose();
     m_imagePath = imagePath;
+    // What an earlier Write sent is not this one's.
+    m_image.clear();
+    m_sent = 0;
     // Unsaid, a failure here would leave the last Write's "Transfer completed." standing.
     if (!m_link->open(portName)) {
         emit statusText(QStringLiteral("Cannot open port %1.").arg(portName));
@@ -85,13 +88,22 @@ bool GolfTransfer::start(const QString& portName, const QString& imagePath) {
     return true;
 }
 
-void GolfTransfer::abort() {
+void GolfTransfer::stopAndRelease()
+{
     stopAndClose();
     if (m_locked) {
         m_locked = false;
         emit controlsReleased();
-        emit stoppedUnanswered();
     }
+}
+
+void GolfTransfer::abort()
+{
+    // The port is open from a Write until the transfer ends by itself, whichever way.
+    const bool underWay = m_link->isOpen();
+    stopAndRelease();
+    if (underWay)
+        emit stopped(m_sent, m_image.size());
 }
 
 void GolfTransfer::onReadyRead() {
@@ -159,7 +171,8 @@ void GolfTransfer::onTick() {
 }
 
 void GolfTransfer::onSilence() {
-    abort();
+    stopAndRelease();
+    emit stoppedUnanswered();
 }
 
 void GolfTransfer::startSending() {

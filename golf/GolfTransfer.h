@@ -30,8 +30,9 @@ public:
     // image is later sent from imagePath. False, with a status text naming the port, when the
     // port cannot be opened or written.
     bool start(const QString& portName, const QString& imagePath);
-    // Ends a transfer at any stage: the port is closed and locked controls are released.
-    // A transfer ended between the first reply and the last reports stoppedUnanswered().
+    // Ends a transfer at any stage from outside (its window closed): the port is closed and
+    // locked controls are released. A transfer still under way reports stopped(); the device
+    // is not blamed for it.
     void abort();
 
     uint16_t TransferState = 0;
@@ -44,14 +45,19 @@ signals:
     void controlsReleased();
     void progress(qint64 sent, qint64 total);
     void completed();
-    // The device never answered, fell silent after it had begun to, or the user gave up.
+    // The device never answered, or fell silent after it had begun to.
     void stoppedUnanswered();
+    // abort() ended a transfer under way after sent of the image's total bytes had gone out;
+    // both are 0 when the sending had not begun.
+    void stopped(qint64 sent, qint64 total);
     // A failure to show in the error box (the image file could not be read).
     void failed(const QString& message);
 
 private:
     // Stops every timer, drops what was received and closes the port.
     void stopAndClose();
+    // stopAndClose, and locked controls released.
+    void stopAndRelease();
     void onReadyRead();
     void onReply(const QByteArray& line);
     void onTick();

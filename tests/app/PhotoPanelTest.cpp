@@ -369,6 +369,36 @@ TEST_F(PhotoPanelTest, PhotoAutoMappingRunsUntilTheWorkerHasFinished)
     EXPECT_NEAR(readJpegExif(second).GPSLatitude[0], 25, 1e-9);
 }
 
+TEST_F(PhotoPanelTest, AfterPhotoAutoMappingTheLabelsShowWhatTheSelectedPhotographHolds)
+{
+    loadLog();
+    photo("p1.jpg", "08:00:09");
+    const std::string second = photo("p2.jpg", "09:00:05");
+    photo("p3.jpg", "23:00:00"); // hours after the last record: never matched
+    openFolder(second);
+    ASSERT_EQ(FrmMain->thumbnails().SelectedThumbnail(), 1);
+    struct Case {
+        int selected;
+        QStringList labels; // after the run
+    } cases[] = {
+        // Written with the next record's position, 09:00:10.
+        {1,
+         {"Date Time: 2009:05:12 09:00:05", "Longitude: E D: 121  M: 36. S: 3.6",
+          "Latitude: N D: 25  M: 6. S: 3.6"}},
+        {2, {"Date Time: 2009:05:12 23:00:00", "Longitude: ", "Latitude: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        userSelects(c.selected);
+        ASSERT_EQ(labels()[1], "Longitude: ");
+        FrmMain->ButtonPhotoMapping->click();
+        ASSERT_FALSE(dmTervin->JvThread1.running());
+        EXPECT_EQ(links(), QStringList({"", "p1.jpg", "", "", "p2.jpg"}));
+        EXPECT_EQ(labels(), c.labels);
+    }
+    EXPECT_TRUE(prompter_->questions.empty());
+}
+
 TEST_F(PhotoPanelTest, CommandsWaitWhileARunIsInProgress)
 {
     loadLog();
@@ -421,8 +451,12 @@ TEST_F(PhotoPanelTest, ARunThatFailsGivesTheTableBack)
     openFolder(file);
     QFile::remove(QString::fromStdString(file)); // gone since the folder was listed
 
+    ASSERT_EQ(labels()[0], "Date Time: 2009:05:12 08:00:09");
+
     FrmMain->ButtonPhotoMapping->click();
+    // One box for the failure, and the selected photograph's labels no longer stand for a file.
     ASSERT_EQ(prompter_->questions.size(), 1u);
+    EXPECT_EQ(labels(), QStringList({"", "", ""}));
     EXPECT_EQ(prompter_->questions[0].title, "Application Error");
     EXPECT_TRUE(prompter_->questions[0].text.startsWith("Cannot open file"));
     EXPECT_FALSE(dmTervin->MappingRunning);

@@ -466,36 +466,22 @@ TEST_F(FormGolfTest, DestroyedWhileShownWithACellBeingEdited) {
 
 TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
 {
-    enum class Stop { Silence, Escape };
     struct Case {
         const char* name;
-        TransferClock clock;
         QByteArray replies;
         int runMs;             // how long the clock runs up to the stop
         int writtenBeforeStop; // commands and image bytes
-        Stop stop;
     } cases[] = {
-        {"no answer to the first command", {1000, 100, 0, 0}, "", 16 * 1000, 4, Stop::Silence},
-        {"silence after the first reply", {1000, 100, 0, 0}, "$OK!\r\n", 100, 4, Stop::Silence},
-        {"silence after the image",
-         {1000, 100, 0, 0},
-         "$OK!\r\n$FINISH\r\n$OK!\r\n",
-         100,
-         8 + 33024,
-         Stop::Silence},
-        {"Escape while sending",
-         {1000, 5000, 1, 1},
-         "$OK!\r\n$FINISH\r\n$OK!\r\n",
-         20,
-         8 + 20,
-         Stop::Escape},
+        {"no answer to the first command", "", 16 * 1000, 4},
+        {"silence after the first reply", "$OK!\r\n", 100, 4},
+        {"silence after the image", "$OK!\r\n$FINISH\r\n$OK!\r\n", 100, 8 + 33024},
     };
     writeClubs();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSerialLink link; // outlives the window, which closes it
         TFrmGolf form;
-        prepareWrite(form, link, c.clock);
+        prepareWrite(form, link, {1000, 100, 0, 0});
         int highest = 0;
         QObject::connect(form.sprgrsbr1, &QProgressBar::valueChanged,
                          [&highest](int v) { highest = std::max(highest, v); });
@@ -505,8 +491,6 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
         ASSERT_TRUE(link.isOpen());
         EXPECT_NE(status(form, 2), "Device did not answer.");
         m_clock.advance(1);
-        if (c.stop == Stop::Escape)
-            QTest::keyClick(&form, Qt::Key_Escape);
         m_clock.advance(60 * 1000);
         EXPECT_EQ(link.written.size(), c.writtenBeforeStop);
         EXPECT_GE(highest, c.writtenBeforeStop - 8); // what the counter showed before the stop
@@ -518,6 +502,77 @@ TEST_F(FormGolfTest, StoppedTransferSaysTheDeviceDidNotAnswer)
         EXPECT_EQ(form.slblSent->text(), "0");
         EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
         EXPECT_TRUE(m_prompter->messages.isEmpty());
+    }
+}
+
+TEST_F(FormGolfTest, ClosingTheWindowStopsAWriteWithoutBlamingTheDevice)
+{
+    enum class Close { CloseBox, Escape };
+    const QString beforeSent = "Write stopped on close: course not sent.";
+    const QByteArray toImage = "$OK!\r\n$FINISH\r\n$OK!\r\n";
+    struct Case {
+        const char* name;
+        bool afterCompletedWrite; // an earlier Write of the same showing sent every byte
+        QByteArray replies;
+        int runMs;       // the image goes out one byte a millisecond
+        QByteArray last; // delivered after that
+        Close close;
+        QString status; // what the window says when shown again
+    } cases[] = {
+        {"waiting for the first reply", false, "", 0, "", Close::CloseBox, beforeSent},
+        {"waiting again after a completed Write", true, "", 0, "", Close::CloseBox, beforeSent},
+        {"between the replies", false, "$OK!\r\n", 0, "", Close::CloseBox, beforeSent},
+        {"while sending", false, toImage, 5257, "", Close::CloseBox,
+         "Write stopped on close: 5257 of 33024 bytes sent."},
+        {"Escape while sending", false, toImage, 20, "", Close::Escape,
+         "Write stopped on close: 20 of 33024 bytes sent."},
+        {"before the last reply", false, toImage, 33024, "", Close::CloseBox,
+         "Write stopped on close: 33024 of 33024 bytes sent."},
+        // A Write that had ended keeps what it said.
+        {"after the last reply", false, toImage, 33024, "$FINISH\r\n", Close::CloseBox,
+         "Transfer completed."},
+        {"after the answer time-out", false, "", 16 * 1000, "", Close::CloseBox,
+         "Device did not answer."},
+    };
+    writeClubs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSerialLink link; // outlives the window, which closes it
+        TFrmGolf form;
+        prepareWrite(form, link, {1000, 5000, 1, 1});
+        form.show();
+        if (c.afterCompletedWrite) {
+            form.sbtbtnTransfer->click();
+            link.deliver(toImage);
+            m_clock.advance(33024);
+            link.deliver("$FINISH\r\n");
+            ASSERT_EQ(status(form, 2), "Transfer completed.");
+        }
+        form.sbtbtnTransfer->click();
+        link.deliver(c.replies);
+        m_clock.advance(c.runMs);
+        link.deliver(c.last);
+        m_prompter->messages.clear();
+        if (c.close == Close::Escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            form.close();
+        ASSERT_FALSE(form.isVisible());
+        EXPECT_FALSE(link.isOpen());
+        m_clock.advance(60 * 1000); // no timer of the stopped Write speaks later
+
+        form.show();
+        EXPECT_EQ(status(form, 2).toStdString(), c.status.toStdString());
+        expectWholeOrVisiblyCut(form, 2);
+        EXPECT_EQ(form.stsbrStatus->shownText(2), c.status); // whole at the window's size
+        EXPECT_TRUE(m_prompter->messages.isEmpty());
+        EXPECT_TRUE(form.sbtbtnTransfer->isEnabled());
+        EXPECT_TRUE(form.scbbClub->isEnabled());
+        if (c.status.startsWith("Write stopped")) {
+            // The count is in the text; the counter claims no write.
+            EXPECT_EQ(form.slblSent->text(), "0");
+            EXPECT_EQ(form.sprgrsbr1->value(), 0);
+        }
     }
 }
 

@@ -149,6 +149,8 @@ TEST_F(GolfTransferTest, SilenceAfterTheFirstReplyEndsTheTransfer) {
 TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte) {
     makeTransfer(TransferClock{10, 5000, 1, 1});
     QSignalSpy released(m_transfer.get(), &GolfTransfer::controlsReleased);
+    QSignalSpy stopped(m_transfer.get(), &GolfTransfer::stopped);
+    QSignalSpy unanswered(m_transfer.get(), &GolfTransfer::stoppedUnanswered);
     runToSending();
     m_clock.advance(20);
     ASSERT_EQ(m_link.written.size(), 8 + 20);
@@ -156,6 +158,13 @@ TEST_F(GolfTransferTest, AbortDuringSendingStopsBeforeTheNextByte) {
     m_clock.advance(1000);
     EXPECT_EQ(m_link.written.size(), 8 + 20);
     EXPECT_EQ(released.size(), 1);
+    // The device answered all it was asked: the stop is told as one, with what had gone out.
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0], (QVariantList{qint64(20), qint64(m_image.size())}));
+    EXPECT_TRUE(unanswered.isEmpty());
+    // An ended transfer has nothing left to stop.
+    m_transfer->abort();
+    EXPECT_EQ(stopped.size(), 1);
 }
 
 TEST_F(GolfTransferTest, WriteAgainWhileWaitingReopensThePort) {
