@@ -153,6 +153,13 @@ inline std::string attributesUnsupportedIn(const std::string& folder)
     return why;
 }
 
+// The calling process becomes the user and group given, with no other group, for good.
+inline bool becomeUser(uid_t uid, gid_t gid)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+           ::setresuid(uid, uid, uid) == 0;
+}
+
 // Runs `work` in a child process as the user and group given (and no other group); the message
 // of the exception it ends with, else empty.
 inline std::string asUser(uid_t uid, gid_t gid, const std::function<void()>& work)
@@ -164,8 +171,7 @@ inline std::string asUser(uid_t uid, gid_t gid, const std::function<void()>& wor
     if (child == 0) {
         ::close(out[0]);
         std::string message;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-            ::setresuid(uid, uid, uid) != 0)
+        if (!becomeUser(uid, gid))
             message = "(cannot become user " + std::to_string(uid) + ")";
         else
             try {

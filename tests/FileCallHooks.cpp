@@ -17,6 +17,8 @@ struct State {
     bool active = false;
     std::function<void()> beforeRename;
     int exchangeError = 0;
+    int flagsError = 0;
+    std::function<void(const std::string&)> beforeEach;
     std::vector<std::string> calls;
 };
 
@@ -52,6 +54,8 @@ int renamed(int oldFolder, const char* oldName, int newFolder, const char* newNa
         if (s.active) {
             if (flags & RENAME_EXCHANGE)
                 failure = std::exchange(s.exchangeError, 0);
+            if (flags != 0 && failure == 0)
+                failure = s.flagsError;
             s.calls.push_back(std::string(flags & RENAME_EXCHANGE ? "exchange " : "rename ") +
                               oldName + " " + newName);
         }
@@ -64,7 +68,32 @@ int renamed(int oldFolder, const char* oldName, int newFolder, const char* newNa
         ::syscall(SYS_renameat2, oldFolder, oldName, newFolder, newName, flags));
 }
 
+// What runs before the call described; nothing when no test armed it.
+std::function<void(const std::string&)> actionBefore()
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.active ? s.beforeEach : nullptr;
+}
+
+ssize_t positionedWrite(int fd, const void* data, size_t n, off_t at)
+{
+    if (const auto action = actionBefore())
+        action("write " + pathOf(fd));
+    return static_cast<ssize_t>(::syscall(SYS_pwrite64, fd, data, n, at));
+}
+
 } // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t n, off_t at)
+{
+    return positionedWrite(fd, data, n, at);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t n, off_t at)
+{
+    return positionedWrite(fd, data, n, at);
+}
 
 extern "C" int rename(const char* oldName, const char* newName) noexcept
 {
@@ -85,6 +114,8 @@ extern "C" int renameat2(int oldFolder, const char* oldName, int newFolder, cons
 
 extern "C" int fsync(int fd)
 {
+    if (const auto action = actionBefore())
+        action("fsync " + pathOf(fd));
     {
         State& s = state();
         std::lock_guard lock(s.mutex);
@@ -111,6 +142,8 @@ FileCallHooks::~FileCallHooks()
     s.active = false;
     s.beforeRename = nullptr;
     s.exchangeError = 0;
+    s.flagsError = 0;
+    s.beforeEach = nullptr;
 }
 
 void FileCallHooks::beforeNextRename(std::function<void()> action)
@@ -125,6 +158,20 @@ void FileCallHooks::failNextExchange(int error)
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.exchangeError = error;
+}
+
+void FileCallHooks::failRenamesWithFlags(int error)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.flagsError = error;
+}
+
+void FileCallHooks::beforeEach(std::function<void(const std::string& call)> action)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.beforeEach = std::move(action);
 }
 
 std::vector<std::string> FileCallHooks::calls() const

@@ -36,7 +36,9 @@ int giveName(int fd, int folder, const std::string& name)
 std::string giveFreeName(const std::string& name, const std::string& suffix,
                          const std::function<int(const std::string&)>& give)
 {
-    for (int n = 1; n <= 9; ++n) {
+    // The search ends at a name too long for the folder; the bound only keeps a file system that
+    // calls every name taken from holding it forever.
+    for (int n = 1; n <= 1000000; ++n) {
         const std::string free = name + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
         const int error = give(free);
         if (error == 0)

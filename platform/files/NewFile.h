@@ -21,9 +21,9 @@ bool noUnnamedFiles(int error);
 int giveName(int fd, int folder, const std::string& name);
 
 // Content kept beside a file after a save went wrong, under the first of `name` + `suffix`,
-// then "-2" to "-9" after it, that `give` can take: `give` returns 0 on success, EEXIST when the
-// name is taken (the next is tried), another error number to stop. The name given; empty when
-// none could be.
+// then "-2", "-3" and on after it, that `give` can take: `give` returns 0 on success, EEXIST when
+// the name is taken (the next is tried), another error number to stop (ENAMETOOLONG once the
+// names outgrow the folder's). The name given; empty when none could be.
 std::string giveFreeName(const std::string& name, const std::string& suffix,
                          const std::function<int(const std::string&)>& give);
 

@@ -285,7 +285,7 @@ void OutputFile::commit()
         if (::fsync(d.fd) != 0)
             fail(errno);
         try {
-            d.replaced->writeInto(d.fd);
+            d.replaced->writeInto(d.fd, d.folder, std::exchange(d.temporary, {}));
         } catch (...) {
             d.discard();
             throw;

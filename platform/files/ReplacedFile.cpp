@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace corvanta {
@@ -83,6 +85,67 @@ int copyContent(int from, int to, off_t size)
     return 0;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes `name` from `folder` only while it is still the file `st`, which this save named: the
+// user or another program may have put something else there meanwhile.
+void removeIfStill(int folder, const std::string& name, const struct stat& st)
+{
+    struct stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st))
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
+// Gives the new content `fd` the name `name` in `folder`, never over another entry: its
+// temporary name `temporary` in `from` moves there (every file system can rename, not every one
+// can link), and a file without a name is linked. The error number on failure, EEXIST when the
+// name is taken.
+int nameContent(int fd, int from, const std::string& temporary, int folder, const std::string& name)
+{
+    if (temporary.empty())
+        return giveName(fd, folder, name);
+    if (::renameat2(from, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system that cannot refuse to replace in a rename (exFAT, network folders): an empty
+    // file of this save's own takes the name first, and the rename replaces only that.
+    const int claim =
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    struct stat claimed {};
+    int error = ::fstat(claim, &claimed) == 0 ? 0 : errno;
+    ::close(claim);
+    if (error == 0 && ::renameat(from, temporary.c_str(), folder, name.c_str()) == 0)
+        return 0;
+    if (error == 0)
+        error = errno;
+    removeIfStill(folder, name, claimed);
+    return error;
+}
+
+// Whether the file `out`, as `now`, can grow to `size` bytes: the room is taken where the file
+// system can take it beforehand, else what it grows by, in whole blocks, must fit in the free
+// space, which already counts the finished new content. The error number when it cannot.
+int roomToGrow(int out, const struct stat& now, off_t size)
+{
+    if (size == 0 || ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP)
+        return errno;
+    struct statvfs fs {};
+    if (::fstatvfs(out, &fs) != 0)
+        return errno;
+    const uint64_t block = std::max<uint64_t>(fs.f_frsize, 1);
+    const uint64_t needed = (static_cast<uint64_t>(size) + block - 1) / block;
+    const uint64_t held = static_cast<uint64_t>(now.st_blocks) * 512 / block;
+    return needed <= held || needed - held <= fs.f_bavail ? 0 : ENOSPC;
+}
+
 } // namespace
 
 ReplacedFile::ReplacedFile(const std::string& fileName)
@@ -135,21 +198,30 @@ void ReplacedFile::commit(int from, const std::string& temporary, bool syncNew) 
             giveAttributesTo(fd);
         if (sync && ::fsync(fd) != 0)
             throw FileCreateError(m_fileName, systemReason(errno));
-        if (inPlace)
-            writeInto(fd);
-        // Written into the file, the content is saved whatever its copy's close says.
-        if (::close(std::exchange(fd, -1)) != 0 && !inPlace)
-            throw FileCreateError(m_fileName, systemReason(errno));
     } catch (...) {
         if (fd >= 0)
             ::close(fd);
         ::unlinkat(from, temporary.c_str(), 0);
         throw;
     }
-    if (inPlace)
+    if (inPlace) {
+        // The temporary name is writeInto's from here on, whatever happens.
+        try {
+            writeInto(fd, from, temporary);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        // Written into the file, the content is saved whatever its copy's close says.
+        ::close(fd);
+        return;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
         ::unlinkat(from, temporary.c_str(), 0);
-    else
-        renameOver(from, temporary, sync);
+        throw FileCreateError(m_fileName, systemReason(error));
+    }
+    renameOver(from, temporary, sync);
 }
 
 bool ReplacedFile::givesOwnerTo(int fd) const
@@ -168,27 +240,43 @@ void ReplacedFile::giveAttributesTo(int fd) const
         throw FileCreateError(m_fileName, "Its extended attribute " + lost + " cannot be kept");
 }
 
-void ReplacedFile::writeInto(int fd) const
+void ReplacedFile::writeInto(int fd, int from, const std::string& temporary) const
 {
+    // Until the new content has a name of its own, its temporary name goes on every way out.
+    const auto refuse = [&](int out, const std::string& reason) {
+        if (out >= 0)
+            ::close(out);
+        if (!temporary.empty())
+            ::unlinkat(from, temporary.c_str(), 0);
+        throw FileCreateError(m_fileName, reason);
+    };
     struct stat written {
     }, st{};
     if (::fstat(fd, &written) != 0)
-        throw FileCreateError(m_fileName, systemReason(errno));
+        refuse(-1, systemReason(errno));
     const int out =
         ::openat(m_folder, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (out < 0)
-        throw FileCreateError(m_fileName, systemReason(errno));
-    int error = ::fstat(out, &st) == 0 ? 0 : errno;
-    if (error == 0 && (st.st_dev != m_existing.st_dev || st.st_ino != m_existing.st_ino)) {
-        ::close(out);
-        throw FileCreateError(m_fileName, "Another program replaced it while it was being saved");
-    }
-    // Where the file system can tell beforehand, a full disk or quota stops the save here.
-    if (error == 0 && written.st_size > 0 &&
-        ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, written.st_size) != 0 && errno != EOPNOTSUPP)
-        error = errno;
+        refuse(-1, systemReason(errno));
+    if (::fstat(out, &st) != 0)
+        refuse(out, systemReason(errno));
+    if (!sameFile(st, m_existing))
+        refuse(out, "Another program replaced it while it was being saved");
+    // Before the first byte goes into the file, the whole new content has a name of its own beside
+    // it, on the disk: a save that fails or is killed part-way leaves it there for the user.
+    int naming = 0;
+    const std::string kept = giveFreeName(m_name, ".unsaved", [&](const std::string& free) {
+        return naming = nameContent(fd, from, temporary, m_folder, free);
+    });
+    if (kept.empty())
+        refuse(out, "Its new content cannot be kept beside it as \"" + m_name +
+                        ".unsaved\" while it is written into it (" + systemReason(naming) + ")");
+    int error = ::fsync(m_folder) == 0 ? 0 : errno;
+    if (error == 0)
+        error = roomToGrow(out, st, written.st_size);
     if (error != 0) {
         ::close(out);
+        removeIfStill(m_folder, kept, written);
         throw FileCreateError(m_fileName, systemReason(error));
     }
     error = copyContent(fd, out, written.st_size);
@@ -198,14 +286,15 @@ void ReplacedFile::writeInto(int fd) const
         error = errno;
     if (::close(out) != 0 && error == 0)
         error = errno;
-    if (error == 0)
-        return;
-    std::string reason = systemReason(error) + "; it may now be incomplete";
-    const std::string kept = giveFreeName(
-        m_name, ".unsaved", [&](const std::string& free) { return giveName(fd, m_folder, free); });
-    if (!kept.empty())
-        reason += ", and its new content is kept in \"" + kept + "\" beside it";
-    throw FileCreateError(m_fileName, reason);
+    if (error != 0)
+        throw FileCreateError(m_fileName, systemReason(error) +
+                                              "; it may now be incomplete, and its new content is "
+                                              "kept in \"" +
+                                              kept + "\" beside it");
+    // The file holds it all, on the disk: its name beside it has served. Should that removal not
+    // reach the disk, a crash brings back a copy of what the file holds, and nothing is lost.
+    removeIfStill(m_folder, kept, written);
+    ::fsync(m_folder);
 }
 
 void ReplacedFile::renameOver(int from, const std::string& temporary, bool sync) const

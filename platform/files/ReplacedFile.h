@@ -11,9 +11,10 @@
 // The new file keeps everything of the old one but its bytes: owner and group, mode, access list
 // and extended attributes. Where this process may not give a file that owner or group (another
 // user's file that it may write, or a group it is not in), the finished content goes into the
-// file itself instead, once it is complete and on the disk: a save never takes a file from its
-// owner. While it lives, it holds the folder's save lock (FolderSaveLock.h), and the first save of
-// a target removes what killed saves of that target left beside it.
+// file itself instead, once it is complete and on the disk and has a name of its own beside it
+// (writeInto): a save never takes a file from its owner. While it lives, it holds the folder's save
+// lock (FolderSaveLock.h), and the first save of a target removes what killed saves of that target
+// left beside it.
 #include "FolderSaveLock.h"
 
 #include <optional>
@@ -60,11 +61,14 @@ public:
     // set; the folder is synced after it when `sync` is set.
     void renameOver(int from, const std::string& temporary, bool sync) const;
     // Writes the finished new file `fd`, already on the disk, into the replaced file itself, which
-    // keeps all it has; the room it needs is taken first, so that a full disk leaves the file as
-    // it was. Throws FileCreateError when it is not the file found any more, or cannot be written;
-    // when it was changed part-way, the message says so, and the new content is kept beside it as
-    // a file of its name followed by ".unsaved".
-    void writeInto(int fd) const;
+    // keeps all it has. Before the file is touched, the new content gets a name beside it, the
+    // file's name followed by ".unsaved" (or the first free one of ".unsaved-2" on), and the room
+    // the file grows by is taken, or found free where it cannot be taken: the file is refused as
+    // it was when either cannot be had, or when it is not the file found any more. That name goes
+    // once the file holds it all on the disk; a save that fails part-way says so and names it, and
+    // one killed part-way leaves it. `temporary`, the name `fd` has in the folder `from` (empty
+    // for a file without a name), is writeInto's: it is moved to that name or removed.
+    void writeInto(int fd, int from, const std::string& temporary) const;
 
 private:
     std::string m_fileName, m_name;

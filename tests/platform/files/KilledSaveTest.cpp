@@ -12,6 +12,7 @@
 #include "WriterTestSupport.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -197,4 +198,88 @@ TEST(KilledSave, WhatOnlyLooksLikeWhatItLeftStays)
     EXPECT_EQ(entriesOf(dir.path()), kept);
     EXPECT_EQ(readFile(dir.file(".trip.kmz.Pp0oO9iI/notes.txt")), "the user's");
     EXPECT_EQ(readFile(dir.file(".trip.kmz.Ll8kK7jJ/notes.txt")), "the user's");
+}
+
+TEST(KilledSave, WritingIntoAnotherUsersFileLeavesItsWholeNewContentBesideIt)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "acting as two users needs the administrator (CI runs as root)";
+    constexpr uid_t kNobody = 65534, kOwner = 4242;
+    constexpr gid_t kGroup = 4242; // hers, and the saver's
+    constexpr size_t kMiB = 1 << 20;
+    const std::string oldContent(6 * kMiB, 'o');
+    std::string photo(6 * kMiB, '\0');
+    for (size_t i = 0; i < photo.size(); ++i)
+        photo[i] = static_cast<char>((i * 2654435761u) >> 13);
+    TempDir sources;
+    std::ofstream(sources.file("photo.jpg")) << photo;
+    ASSERT_EQ(::chmod(sources.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(sources.file("photo.jpg").c_str(), 0644), 0);
+    // Each way to save, and whether what it kept is its whole new content.
+    struct Way {
+        const char* what;
+        std::function<void(const std::string& target)> save;
+        std::function<bool(const std::string& kept)> isWhole;
+    } ways[] = {
+        {"written",
+         [&](const std::string& target) { writeWholeFile(target, std::string(6 * kMiB, 'n')); },
+         [](const std::string& kept) { return kept == std::string(6 * kMiB, 'n'); }},
+        {"archived", // the photograph stored as it is
+         [&](const std::string& target) {
+             writeZipArchive(target, {{sources.file("photo.jpg"), "photo.jpg"}});
+         },
+         [&](const std::string& kept) {
+             return kept.size() > photo.size() && kept.find(photo) != std::string::npos;
+         }},
+    };
+    // Where it is killed: at the third 1 MiB write into her file, or after the last one, before
+    // the file's final sync.
+    for (const int killedAtWrite : {3, 0}) {
+        for (bool unnamedFiles : {true, false}) {
+            for (const Way& way : ways) {
+                SCOPED_TRACE(std::string(way.what) +
+                             (killedAtWrite ? ", at the third write" : ", after the last write") +
+                             (unnamedFiles ? "" : ", no unnamed files"));
+                std::optional<WithoutUnnamedFiles> fileSystem;
+                if (!unnamedFiles)
+                    fileSystem.emplace();
+                TempDir dir;
+                ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+                const std::string target = dir.file("shared.kmz");
+                std::ofstream(target) << oldContent;
+                ASSERT_EQ(::chown(target.c_str(), kOwner, kGroup), 0);
+                ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+                const std::string real = std::filesystem::canonical(target).string();
+
+                ASSERT_TRUE(killedWhileSaving([&](const std::function<void()>&) {
+                    if (!becomeUser(kNobody, kGroup))
+                        return;
+                    FileCallHooks hooks;
+                    int writes = 0;
+                    hooks.beforeEach([&](const std::string& call) {
+                        if (killedAtWrite ? call == "write " + real && ++writes == killedAtWrite
+                                          : call == "fsync " + real)
+                            ::raise(SIGKILL);
+                    });
+                    way.save(target);
+                }));
+                const std::string kept = readFile(dir.file("shared.kmz.unsaved"));
+                EXPECT_TRUE(way.isWhole(kept)) << kept.size() << " bytes kept";
+                const std::string file = readFile(target);
+                if (killedAtWrite)
+                    EXPECT_TRUE(file.substr(0, 2 * kMiB) == kept.substr(0, 2 * kMiB) &&
+                                file.substr(2 * kMiB) == oldContent.substr(2 * kMiB));
+                else
+                    EXPECT_TRUE(file == kept);
+
+                // Her file is saved again; what the killed save kept stays, and the save's own
+                // name beside it (".unsaved-2") goes once the file holds it all.
+                EXPECT_EQ(asUser(kNobody, kGroup, [&] { way.save(target); }), "");
+                EXPECT_TRUE(way.isWhole(readFile(target)));
+                EXPECT_TRUE(readFile(dir.file("shared.kmz.unsaved")) == kept);
+                EXPECT_EQ(entriesOf(dir.path()),
+                          (std::vector<std::string>{"shared.kmz", "shared.kmz.unsaved"}));
+            }
+        }
+    }
 }

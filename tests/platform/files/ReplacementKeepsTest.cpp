@@ -4,18 +4,23 @@
 #include "OutputFile.h"
 #include "ZipArchive.h"
 
+#include "ExfatCard.h"
+#include "ExfatStandIn.h"
 #include "FaultInjection.h"
 #include "FileAttributes.h"
 #include "TestFiles.h"
 #include "WriterTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace corvanta;
@@ -137,8 +142,9 @@ TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
 
     // Written into her file, the content stops part-way (at a size limit): the message says so,
     // and the content, complete, waits beside it.
-    // Again: the content kept the first time stays, and the new one takes the next name.
-    const std::string longer(200000, 'n'), longest(300000, 'm');
+    // Again: the content kept the first time stays, and the new one takes the next name, however
+    // many are taken.
+    const std::string longer(200000, 'n'), longest(300000, 'm'), last(250000, 'l');
     const auto saveCutShort = [&](const std::string& content) {
         return asUser(kNobody, kNobody, [&] {
             OutputFile file(target);
@@ -147,15 +153,58 @@ TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
             file.commit();
         });
     };
-    for (const auto& [content, kept] :
-         {std::pair{longer, "shared.kmz.unsaved"}, std::pair{longest, "shared.kmz.unsaved-2"}}) {
-        EXPECT_EQ(saveCutShort(content),
+    const auto takeThirdToNinth = [&] {
+        for (int n = 3; n <= 9; ++n)
+            std::ofstream(dir.file("shared.kmz.unsaved-" + std::to_string(n))) << "the user's";
+    };
+    struct Case {
+        const std::string& content;
+        std::function<void()> before;
+        const char* kept;
+    } cases[] = {
+        {longer, nullptr, "shared.kmz.unsaved"},
+        {longest, nullptr, "shared.kmz.unsaved-2"},
+        {last, takeThirdToNinth, "shared.kmz.unsaved-10"},
+    };
+    for (const Case& c : cases) {
+        if (c.before)
+            c.before();
+        EXPECT_EQ(saveCutShort(c.content),
                   "Cannot create file \"" + target +
                       "\". File too large; it may now be incomplete, and its new content is kept "
-                      "in \"" + kept + "\" beside it");
-        EXPECT_TRUE(readFile(dir.file(kept)) == content) << kept;
+                      "in \"" +
+                      c.kept + "\" beside it");
+        EXPECT_TRUE(readFile(dir.file(c.kept)) == c.content) << c.kept;
     }
     EXPECT_TRUE(readFile(dir.file("shared.kmz.unsaved")) == longer);
+    EXPECT_EQ(readFile(dir.file("shared.kmz.unsaved-9")), "the user's");
+}
+
+TEST(ReplacementKeeps, AnotherUsersFileWhoseNewContentCanHaveNoNameBesideItIsLeftWhole)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "acting as two users needs the administrator (CI runs as root)";
+    TempDir dir, sources;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    // Her file, which nobody may write through its group, of a name that leaves no room for
+    // ".unsaved" within the 255 bytes a name may have.
+    const std::string name = std::string(248, 'n') + ".kmz";
+    const std::string target = dir.file(name);
+    for (const Way& way : waysToSave(sources.path())) {
+        SCOPED_TRACE(way.name);
+        std::ofstream(target, std::ios::trunc) << "her content";
+        ASSERT_EQ(::chown(target.c_str(), kOwner, kNobody), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+        const FileState before = stateOf(target);
+
+        EXPECT_EQ(asUser(kNobody, kNobody, [&] { way.save(target); }),
+                  "Cannot create file \"" + target +
+                      "\". Its new content cannot be kept beside it as \"" + name +
+                      ".unsaved\" while it is written into it (File name too long)");
+        EXPECT_EQ(readFile(target), "her content");
+        EXPECT_EQ(stateOf(target), before);
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{name});
+    }
 }
 
 TEST(ReplacementKeeps, AnAttributeThatCannotBeKeptRefusesTheSave)
@@ -229,4 +278,92 @@ TEST(ReplacementKeeps, AFileReadThenReplacedIsRefusedRatherThanTakenFromItsOwner
     EXPECT_EQ(replaceAs(kOwner), "");
     EXPECT_EQ(readFile(photo), "with GPS fields");
     EXPECT_EQ(stateOf(photo), before);
+}
+
+// On exFAT the room a file grows by cannot be taken beforehand, and nothing can have two names.
+TEST(ReplacementKeeps, AnotherUsersFileOnExfatIsLeftWholeOrItsNewContentKept)
+{
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "acting as two users needs the administrator (CI runs as root)";
+    constexpr gid_t kGroup = kOwner; // hers, and the saver's
+    constexpr uint64_t kMiB = 1 << 20;
+    const std::string oldContent(2 * kMiB, 'o'), newContent(3 * kMiB, 'n');
+    // Every file on the card is hers, 0664, in a folder her group may write in.
+    ExfatCard card("uid=" + std::to_string(kOwner) + ",gid=" + std::to_string(kGroup) +
+                   ",fmask=0113,dmask=0002,allow_other");
+    if (card.unavailable().empty()) { // the folder it is mounted in is private to the test
+        ASSERT_EQ(::chmod(std::filesystem::path(card.path()).parent_path().c_str(), 0755), 0);
+    }
+    struct Case {
+        const char* what;
+        bool roomToGrow;
+        std::optional<rlim_t> sizeLimit;
+        std::string expected;
+    } cases[] = {
+        {"room for the new content, not for the file to grow", false, std::nullopt,
+         "No space left on device"},
+        {"a write error part-way", true, 2 * kMiB + kMiB / 2,
+         "File too large; it may now be incomplete, and its new content is kept in "
+         "\"shared.kmz.unsaved\" beside it"},
+        {"room enough", true, std::nullopt, ""},
+    };
+    for (const bool onTheCard : {true, false}) {
+        if (onTheCard && !card.unavailable().empty()) {
+            std::cout << "[ NOTE     ] on the stand-in only: " << card.unavailable() << "\n";
+            continue;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (onTheCard ? ", on a card" : ", on a stand-in"));
+            TempDir dir;
+            const std::string folder = onTheCard ? card.path() : dir.path();
+            const std::string target = folder + "/shared.kmz";
+            std::ofstream(target) << oldContent;
+            ASSERT_EQ(::chown(target.c_str(), kOwner, kGroup), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+            std::vector<std::string> others;
+            std::optional<LikeExfat> standIn;
+            if (!onTheCard) {
+                standIn.emplace(c.roomToGrow ? 1024 * kMiB : kMiB / 2);
+            } else if (!c.roomToGrow) {
+                // Room for the new content and half of what the file grows by.
+                struct statvfs fs {};
+                ASSERT_EQ(::statvfs(folder.c_str(), &fs), 0);
+                const uint64_t free = fs.f_bavail * fs.f_frsize;
+                ASSERT_GT(free, newContent.size() + kMiB / 2);
+                std::ofstream(card.file("filler"))
+                    << std::string(free - newContent.size() - kMiB / 2, 'f');
+                others = {"filler"};
+            }
+            const std::vector<std::string> entriesBefore = entriesOf(folder);
+            const FileState before = stateOf(target);
+
+            const std::string message = asUser(kNobody, kGroup, [&] {
+                OutputFile file(target);
+                file.stream() << newContent;
+                std::optional<FileSizeLimit> limit;
+                if (c.sizeLimit)
+                    limit.emplace(*c.sizeLimit);
+                file.commit();
+            });
+            standIn.reset();
+            EXPECT_EQ(message, c.expected.empty()
+                                   ? ""
+                                   : "Cannot create file \"" + target + "\". " + c.expected);
+            EXPECT_EQ(stateOf(target), before);
+            std::vector<std::string> entries = entriesBefore;
+            if (c.sizeLimit) {
+                entries.push_back("shared.kmz.unsaved");
+                EXPECT_TRUE(readFile(folder + "/shared.kmz.unsaved") == newContent);
+            } else {
+                EXPECT_TRUE(readFile(target) == (c.roomToGrow ? newContent : oldContent));
+            }
+            EXPECT_EQ(entriesOf(folder), entries);
+            for (const std::string& name : entriesOf(folder))
+                if (name != "filler" && !name.starts_with("."))
+                    ::unlink((folder + "/" + name).c_str());
+            for (const std::string& name : others)
+                ::unlink((folder + "/" + name).c_str());
+        }
+    }
 }
