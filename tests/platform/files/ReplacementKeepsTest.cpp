@@ -152,7 +152,8 @@ TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
         EXPECT_EQ(saveCutShort(content),
                   "Cannot create file \"" + target +
                       "\". File too large; it may now be incomplete, and its new content is kept "
-                      "in \"" + kept + "\" beside it");
+                      "in \"" +
+                      kept + "\" beside it");
         EXPECT_TRUE(readFile(dir.file(kept)) == content) << kept;
     }
     EXPECT_TRUE(readFile(dir.file("shared.kmz.unsaved")) == longer);
