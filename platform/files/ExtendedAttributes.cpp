@@ -1,5 +1,7 @@
 #include "ExtendedAttributes.h"
 
+#include "SaveMark.h"
+
 #include <cerrno>
 #include <functional>
 #include <system_error>
@@ -52,6 +54,8 @@ std::string copyFrom(const Attributes& from, int to)
         const std::string name(names.data() + at);
         at += name.size() + 1;
         hasAccessList = hasAccessList || name == kAccessList;
+        if (name == kSaveMarkAttribute) // a save's, never a file's own
+            continue;
         std::vector<char> value;
         if (!fetch(value, [&](char* v, size_t size) { return from.get(name.c_str(), v, size); }))
             return failed(name, errno);

@@ -90,9 +90,9 @@ void renameOverHeld(const HeldFile& original, const std::string& temporaryName, 
         throw FileCreateError(original.fileName(), systemReason(errno));
 }
 
-// Where another program's version cannot go back to its name, it gets a name of its own: under
-// the hidden temporary name, a later save of the same file would take it for one of its own
-// leftovers and remove it.
+// Where another program's version cannot go back to its name, it gets a name of its own: the
+// hidden temporary name hides it from the user, and where the file system keeps no marks
+// (SaveMark.h), a later save of the same file would take it for one of its own leftovers.
 std::string keptAside(int folder, const std::string& temporaryName, const std::string& name)
 {
     const std::string kept = giveFreeName(name, ".other-version", [&](const std::string& free) {

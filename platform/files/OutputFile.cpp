@@ -7,6 +7,7 @@
 #include "HeldFile.h"
 #include "NewFile.h"
 #include "ReplacedFile.h"
+#include "SaveMark.h"
 
 #include <cerrno>
 #include <optional>
@@ -119,6 +120,10 @@ FileCreateError::FileCreateError(const std::string& fileName, const std::string&
 struct OutputFile::Impl {
     bool syncToDisk = false;
     int fd = -1;
+    // The new file's first open description, which holds it as this save's own (SaveMark.h) for
+    // as long as it exists: `fd` is opened anew once the file is named, and closed before the
+    // rename.
+    int hold = -1;
     // The file replaced, found once, when it is named; else the file read, whose folder's save
     // lock is held here.
     std::unique_ptr<ReplacedFile> replaced;
@@ -131,14 +136,35 @@ struct OutputFile::Impl {
     std::unique_ptr<std::ostream> stream;
     bool done = false;
 
+    ~Impl() { release(); }
+
+    // The file is gone or has taken the target's place: it is no longer held.
+    void release()
+    {
+        if (hold >= 0)
+            ::close(hold);
+        hold = -1;
+    }
+
     void discard()
     {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+        // Removed while it is still held: no clean-up can take the name for a leftover meanwhile.
         if (!temporary.empty())
             ::unlinkat(folder, temporary.c_str(), 0);
         temporary.clear();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        release();
+    }
+
+    // Holds the new file `fd` as this save's own, before any other save's clean-up could take a
+    // name it has for a leftover; the error number on failure.
+    int holdNew()
+    {
+        holdAsSavesOwn(fd);
+        hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        return hold >= 0 ? 0 : errno;
     }
 
     // A new file beside `target` (0666 less the umask, as for any new file; private when it is
@@ -148,7 +174,7 @@ struct OutputFile::Impl {
         const mode_t mode = replacing ? 0600 : 0666;
         fd = openUnnamedFile(folder, mode);
         if (fd >= 0 || !noUnnamedFiles(errno))
-            return fd >= 0 ? 0 : errno;
+            return fd >= 0 ? holdNew() : errno;
         for (int attempt = 0; fd < 0; ++attempt) {
             temporary = temporaryNameFor(target, folder);
             fd = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -157,7 +183,7 @@ struct OutputFile::Impl {
                 return errno;
             }
         }
-        return 0;
+        return holdNew();
     }
 
     // The finished file gets its hidden name beside `target` only now, for the rename: killed in
@@ -287,6 +313,8 @@ void OutputFile::commit()
         try {
             d.replaced->writeInto(d.fd, d.folder, std::exchange(d.temporary, {}));
         } catch (...) {
+            // What it left beside the file is the user's copy now, not a save's leftover.
+            unmarkSavesOwn(d.fd);
             d.discard();
             throw;
         }
@@ -306,10 +334,21 @@ void OutputFile::commit()
         fail(errno);
     // Whatever happens now, the temporary name is no longer ours to remove.
     const std::string temporary = std::exchange(d.temporary, {});
-    if (d.original)
-        exchangeWithHeld(*d.original, temporary, written.st_ino, d.syncToDisk);
-    else
-        d.replaced->renameOver(d.folder, temporary, d.syncToDisk);
+    // The mark goes once the file has the target's name, also when a later step fails.
+    const auto unmark = [&] {
+        unmarkSavesOwn(d.hold);
+        d.release();
+    };
+    try {
+        if (d.original)
+            exchangeWithHeld(*d.original, temporary, written.st_ino, d.syncToDisk);
+        else
+            d.replaced->renameOver(d.folder, temporary, d.syncToDisk);
+    } catch (...) {
+        unmark();
+        throw;
+    }
+    unmark();
 }
 
 void writeWholeFile(const std::string& fileName, std::string_view bytes)

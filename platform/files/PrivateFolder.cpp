@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 #include "ReplacedFile.h"
+#include "SaveMark.h"
 
 #include <cerrno>
 #include <system_error>
@@ -43,6 +44,8 @@ PrivateFolder::PrivateFolder(const ReplacedFile& beside)
         ::close(m_parent);
         fail(beside, error);
     }
+    // Until it is held, another save's clean-up may open it, but finds no mark on it.
+    holdAsSavesOwn(m_fd);
     m_path = pathOfDescriptor(m_fd);
 }
 
@@ -60,8 +63,9 @@ PrivateFolder::~PrivateFolder()
     } else if (listFd >= 0) {
         ::close(listFd);
     }
-    ::close(m_fd);
+    // Removed while it is still held: no clean-up can take the name for a leftover meanwhile.
     ::unlinkat(m_parent, m_name.c_str(), AT_REMOVEDIR);
+    ::close(m_fd);
     ::close(m_parent);
 }
 

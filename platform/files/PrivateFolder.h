@@ -4,8 +4,8 @@
 // shared temporary folder that may be full or foreign. It is held by its descriptor, and its
 // path reaches it through that descriptor, so libraries that only take paths stay in it whatever
 // happens to the folders' names meanwhile. Emptied and removed when the object goes; one left
-// by a killed process is removed by the next save of the same target, as the save the folder
-// serves holds the folder's save lock meanwhile (FolderSaveLock.h).
+// by a killed process is removed by the next save of the same target, as it is held and marked
+// as a save's own for as long as it stands (SaveMark.h).
 #include <string>
 
 namespace corvanta {

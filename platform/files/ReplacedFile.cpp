@@ -56,6 +56,9 @@ std::string followedOnce(const std::string& name)
 }
 
 constexpr size_t kRandomPart = 8;
+// After the random part: what no person's copy of a file is called.
+constexpr char kTemporaryEnd[] = ".corvanta-save";
+constexpr size_t kTemporaryEndSize = sizeof kTemporaryEnd - 1;
 
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -318,14 +321,14 @@ std::string temporaryNameFor(const std::string& name, int folder)
     std::string random;
     for (size_t i = 0; i < kRandomPart; ++i, seed /= 62)
         random += kDigits[seed % 62];
-    return temporaryPrefixFor(name, folder) + random;
+    return temporaryPrefixFor(name, folder) + random + kTemporaryEnd;
 }
 
 std::string temporaryPrefixFor(const std::string& name, int folder)
 {
     const long longest = ::fpathconf(folder, _PC_NAME_MAX);
     const size_t nameMax = longest > 0 && longest < 255 ? static_cast<size_t>(longest) : 255;
-    size_t keep = std::min(name.size(), nameMax - 2 - kRandomPart);
+    size_t keep = std::min(name.size(), nameMax - 2 - kRandomPart - kTemporaryEndSize);
     // Never half of a character in a UTF-8 name.
     while (keep < name.size() && keep > 0 &&
            (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
@@ -335,9 +338,10 @@ std::string temporaryPrefixFor(const std::string& name, int folder)
 
 bool isTemporaryName(const std::string& entry, const std::string& prefix)
 {
-    return entry.size() == prefix.size() + kRandomPart &&
+    return entry.size() == prefix.size() + kRandomPart + kTemporaryEndSize &&
            entry.compare(0, prefix.size(), prefix) == 0 &&
-           entry.find_first_not_of(kDigits, prefix.size()) == std::string::npos;
+           entry.compare(prefix.size() + kRandomPart, kTemporaryEndSize, kTemporaryEnd) == 0 &&
+           entry.find_first_not_of(kDigits, prefix.size()) == prefix.size() + kRandomPart;
 }
 
 std::string pathOfDescriptor(int fd)

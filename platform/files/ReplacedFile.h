@@ -13,8 +13,7 @@
 // user's file that it may write, or a group it is not in), the finished content goes into the
 // file itself instead, once it is complete and on the disk and has a name of its own beside it
 // (writeInto): a save never takes a file from its owner. While it lives, it holds the folder's save
-// lock (FolderSaveLock.h), and the first save of a target removes what killed saves of that target
-// left beside it.
+// lock (FolderSaveLock.h), and it first removes what killed saves of that target left beside it.
 #include "FolderSaveLock.h"
 
 #include <optional>
@@ -80,7 +79,8 @@ private:
 
 // A name, within the name length every usual file system allows, for a new hidden entry beside
 // `name` in `folder` that no other writer uses: the target's name cut short where needed (never
-// within a character), then a random suffix.
+// within a character), then a random part and an ending no person gives a copy of a file
+// (SaveMark.h).
 std::string temporaryNameFor(const std::string& name, int folder);
 // Such a name without its random part, and whether `entry` is such a name of that prefix.
 std::string temporaryPrefixFor(const std::string& name, int folder);

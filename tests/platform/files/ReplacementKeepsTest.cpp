@@ -2,6 +2,7 @@
 // its access list and its extended attributes, whoever saves it and whichever way.
 #include "HeldFile.h"
 #include "OutputFile.h"
+#include "SaveMark.h"
 #include "ZipArchive.h"
 
 #include "ExfatCard.h"
@@ -175,6 +176,8 @@ TEST(ReplacementKeeps, AnotherUserWhoMayWriteItLeavesItItsOwner)
                       "in \"" +
                       c.kept + "\" beside it");
         EXPECT_TRUE(readFile(dir.file(c.kept)) == c.content) << c.kept;
+        // The user's copy now: it carries nothing that names it a save's leftover.
+        EXPECT_EQ(attributeOf(dir.file(c.kept), kSaveMarkAttribute), std::nullopt) << c.kept;
     }
     EXPECT_TRUE(readFile(dir.file("shared.kmz.unsaved")) == longer);
     EXPECT_EQ(readFile(dir.file("shared.kmz.unsaved-9")), "the user's");

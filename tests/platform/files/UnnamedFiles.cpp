@@ -3,14 +3,32 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> refused{false};
+
+std::mutex hookMutex;
+std::function<void()> afterNewName;
+
+void newNameMade()
+{
+    std::function<void()> action;
+    {
+        std::lock_guard lock(hookMutex);
+        action = std::exchange(afterNewName, nullptr);
+    }
+    if (action)
+        action();
+}
 
 } // namespace
 
@@ -27,7 +45,18 @@ extern "C" int openat(int folder, const char* name, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return static_cast<int>(::syscall(SYS_openat, folder, name, flags, mode));
+    const int fd = static_cast<int>(::syscall(SYS_openat, folder, name, flags, mode));
+    if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+        newNameMade();
+    return fd;
+}
+
+extern "C" int mkdirat(int folder, const char* name, mode_t mode) noexcept
+{
+    const int result = static_cast<int>(::syscall(SYS_mkdirat, folder, name, mode));
+    if (result == 0)
+        newNameMade();
+    return result;
 }
 
 namespace corvanta::test {
@@ -40,6 +69,12 @@ WithoutUnnamedFiles::WithoutUnnamedFiles()
 WithoutUnnamedFiles::~WithoutUnnamedFiles()
 {
     refused = false;
+}
+
+void afterNextNewName(std::function<void()> action)
+{
+    std::lock_guard lock(hookMutex);
+    afterNewName = std::move(action);
 }
 
 } // namespace corvanta::test
