@@ -97,6 +97,7 @@ bool Registry::keyExists(const std::string& key) const
 
 bool Registry::createKey(const std::string& key)
 {
+    requireNameFitsLine(filePath(), "key", key);
     changeSettings(filePath(), [&](RegistryFile& file) {
         if (file.findKey(key))
             return false;
@@ -186,6 +187,7 @@ void writeValue(const Registry& reg, bool keyOpen, const std::string& key, Regis
 {
     if (!keyOpen)
         throw RegistryError("Failed to set data for '" + value.name + "'");
+    requireNameFitsLine(reg.filePath(), "value name", value.name);
     changeSettings(reg.filePath(), [&](RegistryFile& file) {
         RegistryKeyData& k = file.ensureKey(key);
         if (auto* existing = k.find(value.name)) {

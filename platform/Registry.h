@@ -22,6 +22,9 @@ public:
     RegistryRoot root() const { return m_root; }
     // Key paths compare without case; leading and trailing "\" do not count.
     bool keyExists(const std::string& key) const;
+    // A key path or value name holding a line break cannot stand on the file's lines: creating
+    // such a key (here or by openKey) or writing such a value throws RegistryError naming it,
+    // and nothing is written.
     bool createKey(const std::string& key);
     // False when the key is missing and may not be created, or cannot be written.
     bool openKey(const std::string& key, bool canCreate);

@@ -213,6 +213,14 @@ bool readSettingsText(const std::string& fileName, std::string& text)
 
 } // namespace
 
+void requireNameFitsLine(const std::string& fileName, const char* kind, const std::string& name)
+{
+    if (name.find('\n') != std::string::npos)
+        throw RegistryError("Cannot write the " + std::string(kind) + " \"" + name +
+                            "\" into the settings file \"" + fileName +
+                            "\": a line break cannot stand in a name there");
+}
+
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
     return lower(a) == lower(b);
@@ -357,8 +365,10 @@ void RegistryFile::save(const std::string& fileName) const
     std::ostringstream out;
     out << kHeader << "\r\n";
     for (const auto& k : keys) {
+        requireNameFitsLine(fileName, "key", k.path);
         out << "\r\n[\\" << k.path << "]\r\n";
         for (const auto& v : k.values) {
+            requireNameFitsLine(fileName, "value name", v.name);
             out << quote(v.name) << '=';
             switch (v.type) {
             case RegistryValue::Type::String:

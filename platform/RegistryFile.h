@@ -37,6 +37,11 @@ struct RegistryFile {
     RegistryKeyData& ensureKey(const std::string& path);
 };
 
+// A key path or value name stands on one line of the file, so a line break in it would split
+// that line; every other byte reads back as written. Throws RegistryError naming the file and
+// the whole name (kind says which: "key", "value name").
+void requireNameFitsLine(const std::string& fileName, const char* kind, const std::string& name);
+
 std::string normalizeKeyPath(const std::string& path);
 bool equalsNoCase(const std::string& a, const std::string& b);
 

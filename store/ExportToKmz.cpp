@@ -3,7 +3,9 @@
 #include "CheckedConvert.h"
 #include "CurrentFolder.h"
 #include "DataModuleTervin.h"
+#include "DisplayText.h"
 #include "ExportFields.h"
+#include "InputFile.h"
 #include "NumberText.h"
 #include "OutputFile.h"
 #include "ParallelDeflate.h"
@@ -13,12 +15,18 @@
 #include "ZipArchive.h"
 #include "class_KMZ.h"
 
+#include <QString>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <system_error>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace corvanta {
 namespace {
@@ -49,6 +57,41 @@ std::string photoPath(const std::string& folder, const std::string& path,
     const std::string photo = path.empty() ? fileName : path + "/" + fileName;
     return !photo.empty() && photo.front() == '/' ? photo : folder + "/" + photo;
 }
+
+// A name as a viewer that unpacks the archive onto a folder ignoring case sees it: its shown
+// characters, composed alike and case folded.
+QString foldedName(const std::string& name)
+{
+    return displayText(name).normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+// The archive's entry names. A photograph goes in under its own name unless another photograph
+// took it (or one differing only in case) first; it is then numbered before its extension
+// ("IMG_0001-2.JPG", "-3" ...), never onto a name that another photograph of the export has
+// as its own, which that one then still finds free.
+class EntryNames {
+public:
+    void reserve(const std::string& name) { m_reserved.insert(foldedName(name)); }
+    void take(const std::string& name) { m_taken.insert(foldedName(name)); }
+
+    std::string freeNameFor(const std::string& name) const
+    {
+        if (!m_taken.count(foldedName(name)))
+            return name;
+        const size_t dot = name.rfind('.');
+        const size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+        for (int n = 2;; ++n) {
+            std::string numbered = name.substr(0, at) + "-" + std::to_string(n) + name.substr(at);
+            const QString folded = foldedName(numbered);
+            if (!m_taken.count(folded) && !m_reserved.count(folded))
+                return numbered;
+        }
+    }
+
+private:
+    std::set<QString> m_reserved;
+    std::set<QString> m_taken;
+};
 
 } // namespace
 
@@ -94,44 +137,56 @@ void TdmTervin::ExportToKMZ(const std::string& title)
     const ReplacedFile target(archive);
     std::optional<PrivateFolder> staging;
     std::map<std::string, std::string> staged; // name in the archive -> staged copy
+    // Cameras reuse names: two photographs of one name are told apart by the file, and the same
+    // file linked again under the same name shares its entry.
+    std::map<std::tuple<dev_t, ino_t, std::string>, std::string> entryOf;
+    EntryNames entryNames;
+    entryNames.take(documentName);
     int copies = 0;
     std::set<std::string> leftOut;
-    // Stages the photograph; false when there is none or it is left out of the archive, as it
-    // must then not be linked. A missing photograph is no fault, one that cannot be read is.
-    auto stagePhoto = [&](const std::string& photo, const std::string& name) {
+    // Stages the photograph; its name in the archive, or none when there is no photograph or it
+    // is left out of the archive, as it must then not be linked. A missing photograph is no
+    // fault, one that cannot be read is.
+    auto stagePhoto = [&](const std::string& photo,
+                          const std::string& name) -> std::optional<std::string> {
         auto leaveOut = [&](const std::string& reason) {
             if (leftOut.insert(photo).second)
                 KmzPhotosLeftOut.push_back({photo, reason});
-            return false;
+            return std::nullopt;
         };
         if (!isBareFileName(name))
-            return false;
-        std::error_code ec;
-        const fs::file_status status = fs::status(photo, ec);
-        if (status.type() == fs::file_type::not_found)
-            return false;
-        if (ec)
-            return leaveOut(ec.message()); // a folder that cannot be searched
-        if (!fs::is_regular_file(status))
-            return false;
+            return std::nullopt;
+        // Opened once: the file told apart below is the one copied.
+        const InputFile in(photo);
+        if (in.openError() == ENOENT || in.openError() == ENOTDIR)
+            return std::nullopt;
+        if (in.openError() != 0) // one that may not be read, or a folder that may not be searched
+            return leaveOut(std::system_category().message(in.openError()));
+        if (!in.isOpen())
+            return std::nullopt; // not a regular file
+        struct stat st {};
+        if (::fstat(in.fd(), &st) != 0)
+            return leaveOut(std::system_category().message(errno));
         if (name == documentName)
             return leaveOut("the archive's document has this name");
+        const auto file = std::make_tuple(st.st_dev, st.st_ino, name);
+        if (const auto it = entryOf.find(file); it != entryOf.end())
+            return it->second;
         if (!staging)
             staging.emplace(target);
-        // Each copy under a name of its own: one that fails part-way spoils no earlier copy of
-        // a photograph of the same name.
+        // Each copy under a name of its own: one that fails part-way spoils no other copy.
         const std::string copy = staging->file(std::to_string(++copies));
-        if (!fs::copy_file(photo, copy, ec)) {
+        std::error_code ec;
+        if (!fs::copy_file(pathOfDescriptor(in.fd()), copy, ec)) {
             const std::string reason = ec.message();
             fs::remove(copy, ec);
             return leaveOut(reason);
         }
-        auto [it, added] = staged.emplace(name, copy);
-        if (!added) {
-            fs::remove(it->second, ec);
-            it->second = copy;
-        }
-        return true;
+        const std::string entry = entryNames.freeNameFor(name);
+        entryNames.take(entry);
+        staged.emplace(entry, copy);
+        entryOf.emplace(file, entry);
+        return entry;
     };
     std::shared_ptr<DeflatedData> deflated;
     {
@@ -144,6 +199,10 @@ void TdmTervin::ExportToKMZ(const std::string& title)
         kmz.Stop = false;
         kmz.IsLandMark = FilterMode < 0;
         const int count = CDSTervin.recordCount();
+        // A numbered name must not take the name of a photograph that comes later.
+        for (int i = 0; i < count; ++i)
+            if (const std::string& name = CDSTervin.at(i).fileName(); isBareFileName(name))
+                entryNames.reserve(name);
         int sequence = 0;
         bool journeyOpened = false;
         for (int i = 0, visit = 1; i < count; ++i, ++visit) {
@@ -168,8 +227,10 @@ void TdmTervin::ExportToKMZ(const std::string& title)
                                    " Speed: " + std::to_string(kmz.Speed);
                         kmz.TimeStamp =
                             formatIsoDateTime(addHours(r.gpsDateTime(), -TimeZoneDifferent));
-                        kmz.PicName = fileName;
-                        kmz.withPic = stagePhoto(photoPath(folder, r.path(), fileName), fileName);
+                        const std::optional<std::string> entry =
+                            stagePhoto(photoPath(folder, r.path(), fileName), fileName);
+                        kmz.PicName = entry.value_or(fileName);
+                        kmz.withPic = entry.has_value();
                         kmz.AddPlacemark();
                         journeyOpened = true;
                     } catch (...) {

@@ -5,7 +5,7 @@
 //
 // The photograph's name goes into the description's image address percent-encoded (every byte of
 // its UTF-8 outside A-Z, a-z, 0-9, ".", "_", "-" and "~"), so no name can break or inject markup;
-// the archive keeps the file under its real name, which that address resolves to.
+// the archive keeps the file under that name, which the address resolves to.
 #include "OutputBuffer.h"
 #include "ShortString.h"
 #include "XmlDocument.h"
@@ -24,7 +24,7 @@ public:
     ShortString SeqNo;       // exactly "1" opens the journey
     ShortString Name;        // name of an intermediate placemark
     ShortString Description; // cleared, never used
-    std::string PicName;     // the photograph's file name beside the document in the archive
+    std::string PicName;     // the photograph's entry name beside the document in the archive
     ShortString Heading;     // cleared, never used
     ShortString Range;       // cleared, never used
     ShortString Tilt;        // cleared, never used

@@ -1,8 +1,12 @@
 // The settings file: whatever the parser accepts is saved, and the saved file reads back to the
 // same keys and values and saves to the same bytes. The input is also stored whole as a text
-// value, which must read back byte for byte whatever it holds.
+// value, which must read back byte for byte whatever it holds, and as a value name and a key
+// path, which must read back byte for byte, or, holding a line break, be refused unwritten.
 #include "FuzzScratch.h"
+#include "Registry.h"
 #include "RegistryFile.h"
+
+#include <unistd.h>
 
 using namespace corvanta;
 using namespace corvanta::fuzz;
@@ -41,11 +45,40 @@ void textRoundTrip(const uint8_t* data, size_t size)
     check(sameValues(file, RegistryFile::load(saved)));
 }
 
+// The file is saved, and then read back the same, exactly when the layout can carry its names.
+void saveAndReadBack(const RegistryFile& file, bool carried)
+{
+    const std::string saved = scratchFile("name.reg");
+    ::unlink(saved.c_str());
+    try {
+        file.save(saved);
+    } catch (const RegistryError&) {
+        check(!carried && ::access(saved.c_str(), F_OK) != 0);
+        return;
+    }
+    check(carried && sameValues(file, RegistryFile::load(saved)));
+}
+
+void nameRoundTrip(const uint8_t* data, size_t size)
+{
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    const bool carried = name.find('\n') == std::string::npos;
+    RegistryFile valueName;
+    RegistryValue value;
+    value.name = name;
+    valueName.ensureKey("Software\\Corvanta").values.push_back(value);
+    saveAndReadBack(valueName, carried);
+    RegistryFile keyPath;
+    keyPath.ensureKey(name).values.push_back(RegistryValue{});
+    saveAndReadBack(keyPath, carried);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     textRoundTrip(data, size);
+    nameRoundTrip(data, size);
     const std::string input = writeScratch("input.reg", data, size);
     RegistryFile read;
     try {

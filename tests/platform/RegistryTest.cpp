@@ -378,3 +378,111 @@ TEST_F(RegistryTest, TextsInTheHexadecimalFormAreReadAndCheckedLikeAnyValue)
         EXPECT_EQ(fileText(RegistryRoot::LocalMachine), damaged);
     }
 }
+
+TEST_F(RegistryTest, EveryNameALineCanCarryReadsBackAsWritten)
+{
+    // Every byte alone, first, inside and last in a value name and in a key path; the number
+    // keeps names apart that would otherwise be one name but for case. A line break is the one
+    // byte a line cannot carry.
+    RegistryFile file;
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::string>> names;
+    for (int b = 1; b <= 0xFF; ++b) {
+        if (b == '\n')
+            continue;
+        const std::string byte(1, static_cast<char>(b));
+        const std::string n = std::to_string(b);
+        // A "\" at either end of a key path is the separator, not part of the name.
+        paths.push_back(b == '\\' ? "K" + n + "\\z" : byte + "K" + n + byte);
+        names.push_back({byte, byte + n, n + byte + "z", n + byte});
+        RegistryKeyData& key = file.ensureKey(paths.back());
+        for (const std::string& name : names.back()) {
+            RegistryValue v;
+            v.name = name;
+            v.dword = static_cast<uint32_t>(b);
+            v.type = RegistryValue::Type::Dword;
+            key.values.push_back(v);
+        }
+    }
+    const std::string saved = m_dir.filePath("names.reg").toStdString();
+    file.save(saved);
+    const RegistryFile read = RegistryFile::load(saved);
+    ASSERT_EQ(read.keys.size(), paths.size());
+    for (size_t k = 0; k < paths.size(); ++k) {
+        EXPECT_EQ(read.keys[k].path, paths[k]);
+        ASSERT_EQ(read.keys[k].values.size(), names[k].size()) << paths[k];
+        for (size_t v = 0; v < names[k].size(); ++v) {
+            EXPECT_EQ(read.keys[k].values[v].name, names[k][v]);
+            EXPECT_EQ(read.keys[k].values[v].dword, read.keys[k].values[0].dword);
+        }
+    }
+
+    // The settings object takes them as they are, carriage returns and quotes included.
+    Registry reg(RegistryRoot::LocalMachine);
+    for (const char* path : {"\\Software\\A\r]\"=;", "\\Software\\caf\xE9\t[x]"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(reg.openKey(path, true));
+        for (const std::string name : {"Ret\rurn", "\"q\"=\\", "caf\xE9", "[x]", "\r"})
+            reg.writeString(name, name + " value");
+        Registry again(RegistryRoot::LocalMachine);
+        ASSERT_TRUE(again.openKey(path, false));
+        const std::vector<std::string> expected{"Ret\rurn", "\"q\"=\\", "caf\xE9", "[x]", "\r"};
+        EXPECT_EQ(again.valueNames(), expected);
+        for (const std::string& name : expected)
+            EXPECT_EQ(again.readString(name), name + " value");
+    }
+}
+
+TEST_F(RegistryTest, ANameWithALineBreakIsRefusedAndNothingIsWritten)
+{
+    Registry reg(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(reg.openKey("\\Software\\Corvanta", true));
+    reg.writeInteger("RecordInterval", 2);
+    const std::string file = reg.filePath();
+    const auto before = test::entryAt(file);
+    struct Case {
+        const char* name;
+        std::function<void(Registry&)> step;
+    };
+    const Case cases[] = {
+        {"name\nwith break", [](Registry& r) { r.writeString("name\nwith break", "x"); }},
+        {"name\n", [](Registry& r) { r.writeInteger("name\n", 1); }},
+        {"\n", [](Registry& r) { r.writeFloat("\n", 1.5); }},
+        {"\\Software\\Key\nBreak", [](Registry& r) { r.openKey("\\Software\\Key\nBreak", true); }},
+        {"Software\\Corvanta\n", [](Registry& r) { r.createKey("Software\\Corvanta\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.step(reg);
+            ADD_FAILURE() << "no error";
+        } catch (const RegistryError& e) {
+            // Named whole, and what the layout cannot carry is said.
+            EXPECT_NE(std::string(e.what()).find("\"" + std::string(c.name) + "\""),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("line break"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(test::entryAt(file), before) << "nothing is written";
+        EXPECT_EQ(test::entriesOf(m_dir.path().toStdString()),
+                  std::vector<std::string>{"HKEY_LOCAL_MACHINE.reg"});
+    }
+    // A key that cannot exist is only not there; the settings stay usable.
+    EXPECT_FALSE(reg.openKey("Software\\Key\nBreak", false));
+    ASSERT_TRUE(reg.openKey("\\Software\\Corvanta", true));
+    EXPECT_EQ(reg.readInteger("RecordInterval"), 2);
+    reg.writeInteger("RecordInterval", 3);
+    EXPECT_EQ(Registry(RegistryRoot::LocalMachine).keyExists("Software\\Corvanta"), true);
+    EXPECT_EQ(reg.readInteger("RecordInterval"), 3);
+
+    // The file layer refuses to write such a name whatever asked for it.
+    RegistryFile direct;
+    direct.ensureKey("K").values.push_back({"a\nb", RegistryValue::Type::Dword, "", 1, {}});
+    const std::string other = m_dir.filePath("direct.reg").toStdString();
+    EXPECT_THROW(direct.save(other), RegistryError);
+    EXPECT_FALSE(std::filesystem::exists(other));
+    RegistryFile directKey;
+    directKey.ensureKey("K\nL");
+    EXPECT_THROW(directKey.save(other), RegistryError);
+    EXPECT_FALSE(std::filesystem::exists(other));
+}

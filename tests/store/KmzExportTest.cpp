@@ -28,9 +28,9 @@ namespace {
 
 struct KmzFixture {
     // Records k = 1..count at 14:05:k, altitude k; photos maps a position to a FILENAME, in
-    // the PATH photoFolder (the fixture's folder when not given).
+    // the PATH photoFolder (the fixture's folder when not given) or the one folders gives it.
     KmzFixture(int count, const std::map<int, std::string>& photos = {},
-               const char* photoFolder = nullptr)
+               const char* photoFolder = nullptr, const std::map<int, std::string>& folders = {})
     {
         std::string bytes;
         for (int k = 1; k <= count; ++k) {
@@ -38,10 +38,14 @@ struct KmzFixture {
             std::string name;
             for (char c : it == photos.end() ? std::string() : it->second)
                 name += c == '"' ? std::string("\"\"") : std::string(1, c);
+            const auto folder = folders.find(k);
             char line[400];
             std::snprintf(line, sizeof line,
                           "2010/03/12 14:05:%02d,121.5,W,33.9,N,%d,12.5,1,3,%s,\"%s\",\r\n", k, k,
-                          photoFolder ? photoFolder : dir.path().c_str(), name.c_str());
+                          folder != folders.end() ? folder->second.c_str()
+                          : photoFolder           ? photoFolder
+                                                  : dir.path().c_str(),
+                          name.c_str());
             bytes += line;
         }
         dm.LoadTlg(dir.write("gps_log.tlg", bytes));
@@ -382,4 +386,67 @@ TEST(KmzExport, RelativePhotoFoldersAreTakenFromTheCurrentFolder)
     CurrentFolder::set(folder);
     EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "'"), "Corvanta.kml\na.jpg\n");
     EXPECT_EQ(run("unzip -p '" + f.archive() + "' a.jpg"), "photo a");
+}
+
+TEST(KmzExport, EachPhotographKeepsItsOwnEntryWhateverItsName)
+{
+    // Cameras reuse names: pictures of one name from other folders, or differing only in case
+    // (one file on a viewer that unpacks onto a folder ignoring case), are different photographs.
+    // A later one is numbered, never onto a name another photograph of the export has; the same
+    // file linked twice shares its entry.
+    struct Photo {
+        int record;
+        const char* folder;
+        const char* name;
+        const char* entry; // where its placemark's link must lead
+    };
+    const Photo photos[] = {
+        {1, "cardA", "IMG_0001.JPG", "IMG_0001.JPG"},
+        {2, "cardB", "IMG_0001.JPG", "IMG_0001-3.JPG"}, // -2 is a later photograph's own name
+        {3, "cardA", "IMG_0001.JPG", "IMG_0001.JPG"},   // the first again
+        {4, "cardC", "img_0001.jpg", "img_0001-4.jpg"},
+        {5, "cardC", "IMG_0001-2.JPG", "IMG_0001-2.JPG"},
+        {6, "cardD", "IMG_0001.JPG", "IMG_0001-5.JPG"},
+        {7, "cardB", "IMG_0001.JPG", "IMG_0001-3.JPG"}, // card B's again
+        {8, "cardA", "corvanta.KML", "corvanta-2.KML"}, // the document's name but for case
+        {9, "cardA", "noext", "noext"},
+        {10, "cardB", "noext", "noext-2"},
+    };
+    std::map<int, std::string> names, folders;
+    for (const Photo& p : photos) {
+        names[p.record] = p.name;
+        folders[p.record] = p.folder; // taken from the current folder
+    }
+    KmzFixture f(10, names, nullptr, folders);
+    const std::string current = CurrentFolder::get();
+    CurrentFolder::set(f.dir.path());
+    for (const Photo& p : photos) {
+        std::filesystem::create_directories(f.dir.file(p.folder));
+        f.dir.write(std::string(p.folder) + "/" + p.name,
+                    std::string("picture from ") + p.folder + "/" + p.name);
+    }
+    f.dm.ExportToKMZ("Corvanta");
+    CurrentFolder::set(current);
+    ASSERT_EQ(f.dm.LastKmzArchive, f.archive());
+    EXPECT_TRUE(f.dm.KmzPhotosLeftOut.empty());
+    EXPECT_EQ(run("zipinfo -1 '" + f.archive() + "' | LC_ALL=C sort"),
+              "Corvanta.kml\nIMG_0001-2.JPG\nIMG_0001-3.JPG\nIMG_0001-5.JPG\nIMG_0001.JPG\n"
+              "corvanta-2.KML\nimg_0001-4.jpg\nnoext\nnoext-2\n");
+
+    // Each placemark, in the order of the records, links the entry holding its own picture.
+    const std::string doc = f.document();
+    std::vector<std::string> links;
+    for (size_t at = doc.find("<img src='"); at != std::string::npos;
+         at = doc.find("<img src='", at + 1)) {
+        const size_t begin = at + 10;
+        links.push_back(doc.substr(begin, doc.find('\'', begin) - begin));
+    }
+    ASSERT_EQ(links.size(), std::size(photos)) << doc;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const Photo& p = photos[i];
+        SCOPED_TRACE(std::string(p.folder) + "/" + p.name);
+        EXPECT_EQ(links[i], TKMZ::percentEncodeName(p.entry));
+        EXPECT_EQ(run("unzip -p '" + f.archive() + "' '" + p.entry + "'"),
+                  std::string("picture from ") + p.folder + "/" + p.name);
+    }
 }
