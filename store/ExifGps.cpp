@@ -156,14 +156,32 @@ auto openImage(std::string_view bytes)
                                      static_cast<long>(bytes.size()));
 }
 
-const std::string kGpsVersion("\x02\x02\x00\x00", 4);
+// The GPS version written: the one the fields need, but never lower than the directory's own
+// or than its other fields need, so that they stay valid.
+std::string gpsVersionFor(const Exiv2::ExifData& exif)
+{
+    std::string version("\x02\x02\x00\x00", 4);
+    for (const Exiv2::Exifdatum& d : exif) {
+        if (d.groupName() != "GPSInfo")
+            continue;
+        if (d.tag() == 0x001F) // GPSHPositioningError came with version 2.3
+            version = std::max(version, std::string("\x02\x03\x00\x00", 4));
+        if (d.tag() == 0x0000 && d.typeId() == Exiv2::unsignedByte && d.count() == 4) {
+            std::string had;
+            for (long i = 0; i < 4; ++i)
+                had += static_cast<char>(d.toLong(i));
+            version = std::max(version, had);
+        }
+    }
+    return version;
+}
 
 // What the write is expected to leave in the block the library reads.
-void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position)
+void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position, const std::string& gpsVersion)
 {
     Exiv2::DataValue version(Exiv2::unsignedByte);
-    version.read(reinterpret_cast<const Exiv2::byte*>(kGpsVersion.data()),
-                 static_cast<long>(kGpsVersion.size()), Exiv2::invalidByteOrder);
+    version.read(reinterpret_cast<const Exiv2::byte*>(gpsVersion.data()),
+                 static_cast<long>(gpsVersion.size()), Exiv2::invalidByteOrder);
     exif["Exif.GPSInfo.GPSVersionID"].setValue(&version);
     setText(exif, "Exif.GPSInfo.GPSLatitudeRef", position.latitudeRef);
     setCoordinate(exif, "Exif.GPSInfo.GPSLatitude", position.latitude);
@@ -173,7 +191,7 @@ void setGpsFields(Exiv2::ExifData& exif, const GpsPosition& position)
 
 // The fields as the GPS directory holds them: the version as four bytes, the references as
 // text, the coordinates as three rationals each.
-std::vector<TiffField> gpsFields(const GpsPosition& position)
+std::vector<TiffField> gpsFields(const GpsPosition& position, const std::string& gpsVersion)
 {
     auto rationals = [](const std::array<double, 3>& dms) {
         std::vector<uint32_t> words;
@@ -183,7 +201,7 @@ std::vector<TiffField> gpsFields(const GpsPosition& position)
         }
         return words;
     };
-    return {{0, 1, kGpsVersion, {}},
+    return {{0, 1, gpsVersion, {}},
             {1, 2, storedText(position.latitudeRef), {}},
             {2, 5, {}, rationals(position.latitude)},
             {3, 2, storedText(position.longitudeRef), {}},
@@ -244,33 +262,38 @@ std::string metadataDifference(const MetadataList& expected, const MetadataList&
                               : "With the GPS fields its EXIF block would " + difference;
 }
 
-// What the library reads of one EXIF segment given alone, as a picture's only segment: the
-// block picture readers read and the write changes, and nothing hidden where readers do not
-// look. With `expected`, the GPS fields are set in what was read, as the write should set them.
-struct SegmentReading {
+// What the library reads of an EXIF block given from its TIFF header on: the segment's block
+// alone, as picture readers read it, or with all that follows it in the file, where the block
+// may name data stored after it. With `expected`, the GPS fields are set in what was read, as
+// the write should set them.
+struct BlockReading {
     bool hasExif = false;
     std::string libraryError; // the first error the library reported
     MetadataList metadata;
+    std::string gpsVersion; // the GPS version the write sets
 };
 
-SegmentReading readSegment(std::string_view segment, const GpsPosition* expected = nullptr)
+BlockReading readBlock(std::string_view tiff, const GpsPosition* expected = nullptr)
 {
-    const std::string alone = "\xFF\xD8" + std::string(segment) + "\xFF\xD9";
-    SegmentReading reading;
+    BlockReading reading;
     try {
-        auto image = openImage(alone);
+        Exiv2::ExifData exif;
         t_libraryError.clear();
-        image->readMetadata();
+        const Exiv2::ByteOrder order =
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff.data()),
+                                      static_cast<uint32_t>(tiff.size()));
         reading.libraryError = t_libraryError;
-        if (image->exifData().empty())
+        // As the library reads a JPEG picture: a block without a byte order holds nothing.
+        if (exif.empty() || order == Exiv2::invalidByteOrder)
             return reading;
+        reading.gpsVersion = gpsVersionFor(exif);
         if (expected)
-            setGpsFields(image->exifData(), *expected);
-        reading.metadata = metadataList(image->exifData());
+            setGpsFields(exif, *expected, reading.gpsVersion);
+        reading.metadata = metadataList(exif);
         reading.hasExif = true;
     } catch (const Exiv2::AnyError& e) {
         // Metadata the library cannot parse is left alone rather than rebuilt by guesswork.
-        reading = SegmentReading();
+        reading = BlockReading();
         reading.libraryError = e.what();
     }
     return reading;
@@ -291,14 +314,22 @@ bool libraryFindsExif(const std::string& bytes)
 constexpr size_t kMostSegmentData = 65533; // a segment's length field counts itself too
 constexpr size_t kExifIdentifier = 6;      // "Exif\0\0" before the TIFF block
 
-// The EXIF segment with the GPS fields added to its block.
-std::string segmentWithGps(const std::string& fileName, std::string_view segment,
-                           const GpsPosition& position)
+// The EXIF segment with the GPS fields added to its block, and its block as it was with what
+// it names after itself named where the growth moves it (TiffGpsAppender.h).
+struct SegmentWithGps {
+    std::string segment;
+    std::string moved;
+};
+
+SegmentWithGps segmentWithGps(const std::string& fileName, std::string_view segment,
+                              const GpsPosition& position, const std::string& gpsVersion)
 {
     const size_t tiffStart = 4 + kExifIdentifier; // after the marker and the length
-    const TiffWithGps block =
+    TiffWithGps block =
         tiffWithGps(segment.size() > tiffStart ? segment.substr(tiffStart) : std::string_view(),
-                    gpsFields(position));
+                    gpsFields(position, gpsVersion));
+    if (!block.refusal.empty())
+        throw PhotoWriteError(fileName, block.refusal);
     if (!block.problem.empty())
         throw PhotoWriteError(fileName, "Its EXIF block is damaged: " + block.problem);
     const size_t data = kExifIdentifier + block.tiff.size();
@@ -307,9 +338,40 @@ std::string segmentWithGps(const std::string& fileName, std::string_view segment
                                             std::to_string(data) +
                                             " bytes, more than the 65,533 a JPEG segment holds");
     const size_t length = data + 2;
-    return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
-           static_cast<char>(length & 0xFF) + std::string(segment.substr(4, kExifIdentifier)) +
-           block.tiff;
+    return {std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
+                static_cast<char>(length & 0xFF) + std::string(segment.substr(4, kExifIdentifier)) +
+                block.tiff,
+            std::move(block.moved)};
+}
+
+// The tags whose values differ between two readings.
+std::vector<std::string> differingTags(const MetadataList& one, const MetadataList& other)
+{
+    std::vector<std::string> tags;
+    for (const auto& [name, values] : one) {
+        const auto it = other.find(name);
+        if (it == other.end() || it->second != values)
+            tags.push_back(name);
+    }
+    return tags;
+}
+
+// Why the photograph would lose data that its block names after itself: the tags the library
+// reads only with what follows the block, as the block was and as it is written (each read with
+// what follows it); empty when none would lose its value.
+std::string dataAfterBlockLost(const BlockReading& alone, const BlockReading& with,
+                               const BlockReading& written)
+{
+    std::string names;
+    for (const std::string& tag : differingTags(with.metadata, alone.metadata)) {
+        const auto it = written.metadata.find(tag);
+        if (it == written.metadata.end() || it->second != with.metadata.at(tag))
+            names += (names.empty() ? "" : ", ") + tag;
+    }
+    return names.empty() ? names
+                         : "Its EXIF block names data stored after it (" + names +
+                               "), which the GPS fields would move where the block no longer "
+                               "finds it";
 }
 
 // An index of further pictures (MPF) counts their places from itself: a segment that grows
@@ -347,37 +409,53 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
     const JpegSegment& exif = header.segments[index];
     const std::string_view segment =
         std::string_view(bytes).substr(exif.start, exif.end - exif.start);
-    const SegmentReading before = readSegment(segment, &position);
+    // The block as picture readers read it, and with all that follows it in the file, where it
+    // may name data of its own (a maker's preview after the picture).
+    const size_t tiffStart = std::min(exif.start + 4 + kExifIdentifier, exif.end);
+    const auto blockOf = [&](std::string_view file, size_t end) {
+        return file.substr(tiffStart, end - tiffStart);
+    };
+    const BlockReading before = readBlock(blockOf(bytes, exif.end));
     if (!before.hasExif)
         return {};
+    const BlockReading beforeWithRest = readBlock(blockOf(bytes, bytes.size()));
     // What the library cannot read could not be checked afterwards.
-    if (!before.libraryError.empty())
-        throw PhotoWriteError(fileName, "The metadata library cannot read all of its EXIF block: " +
-                                            before.libraryError);
+    for (const BlockReading* reading : {&before, &beforeWithRest}) {
+        if (!reading->libraryError.empty())
+            throw PhotoWriteError(fileName,
+                                  "The metadata library cannot read all of its EXIF block: " +
+                                      reading->libraryError);
+    }
 
-    const std::string written = segmentWithGps(fileName, segment, position);
-    if (written.size() != segment.size() && indexOfPicturesBefore(bytes, header, index))
+    const SegmentWithGps written = segmentWithGps(fileName, segment, position, before.gpsVersion);
+    if (written.segment.size() != segment.size() && indexOfPicturesBefore(bytes, header, index))
         throw PhotoWriteError(fileName,
                               "Its index of further pictures (MPF) stands before its EXIF block, "
                               "which the GPS fields make longer: the index would no longer "
                               "find those pictures");
-    std::string rewritten = bytes.substr(0, exif.start) + written + bytes.substr(exif.end);
+    std::string rewritten = bytes.substr(0, exif.start) + written.segment + bytes.substr(exif.end);
 
-    // Picture readers must find the same segments, the block written among them, and the
-    // library must read every tag of it as before, the GPS fields as set.
+    // Picture readers must find the same segments, the block written among them; the library
+    // must read every tag of it as before, the GPS fields as set, and what the block names after
+    // itself as it was.
     const JpegHeader check = walkJpegHeader(rewritten);
     if (!check.problem.empty() || check.segments.size() != header.segments.size() ||
         check.exifSegments != header.exifSegments || check.segments[index].start != exif.start)
         throw PhotoWriteError(fileName, "Picture readers would not find its EXIF block where "
                                         "it was written");
-    const SegmentReading after = readSegment(written);
+    const BlockReading after = readBlock(blockOf(rewritten, exif.start + written.segment.size()));
     if (!after.hasExif || !after.libraryError.empty()) {
         std::string reason = "The metadata library cannot read its EXIF block with the GPS fields";
         if (!after.libraryError.empty())
             reason += ": " + after.libraryError;
         throw PhotoWriteError(fileName, reason);
     }
-    const std::string difference = metadataDifference(before.metadata, after.metadata);
+    const std::string lost =
+        dataAfterBlockLost(before, beforeWithRest, readBlock(blockOf(rewritten, rewritten.size())));
+    if (!lost.empty())
+        throw PhotoWriteError(fileName, lost);
+    const std::string difference =
+        metadataDifference(readBlock(written.moved, &position).metadata, after.metadata);
     if (!difference.empty())
         throw PhotoWriteError(fileName, difference);
     return rewritten;

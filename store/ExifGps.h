@@ -51,12 +51,15 @@ private:
     std::string m_fileName, m_reason;
 };
 
-// Sets GPSVersionID 2.2.0.0, both references and both coordinates (seconds and minutes carried
-// below 60) in the photograph's EXIF block, the one that picture readers take. No byte of that
-// block moves: the GPS directory, and a copy of the first directory when it has no GPS entry,
-// are added at its end (TiffGpsAppender.h), so that every tag keeps its value, those of every
-// maker's note among them, and every other byte of the file (its other segments, whatever
-// stands between them, its picture data) stays as it is. The name is resolved once; the new
+// Sets GPSVersionID, both references and both coordinates (seconds and minutes carried below
+// 60) in the photograph's EXIF block, the one that picture readers take. The version is 2.2.0.0,
+// or the GPS directory's own when higher, or 2.3.0.0 when it holds a field of that version
+// (GPSHPositioningError). No byte of that block moves: the GPS directory, and a copy of the
+// first directory when it has no GPS entry, are added at its end (TiffGpsAppender.h), so that
+// every tag keeps its value, those of every maker's note among them, and every other byte of
+// the file (its other segments, whatever stands between them, its picture data) stays as it is;
+// what the block names after itself (a maker's preview behind the picture) is named where the
+// growth of the block moves it. The name is resolved once; the new
 // file reaches the disk, takes the old one's permissions and extended attributes, and is
 // exchanged with it in one step, or renamed over it after a check where the file system cannot
 // exchange two files (OutputFile, HeldFile, FileExchange). False, with the file untouched, when no
@@ -67,10 +70,12 @@ private:
 // take as this writer does, when it holds more than one EXIF block, when the metadata library
 // reports that block damaged, when the block with the GPS fields would no longer fit its JPEG
 // segment, when an index of further pictures (MPF) before the block would no longer find them,
-// when the metadata library would read any tag other than the GPS fields written with another
-// value afterwards (naming the tags), and when another program changed the file while it was
-// being rewritten; std::runtime_error when it cannot be read.
-// beforeReplace runs between making the new file and replacing the photograph with it.
+// when a directory other than the first names a GPS directory, when the metadata library would
+// read any tag other than the GPS fields written with another value afterwards (naming the
+// tags), or data the block names after itself anywhere but where it was (naming the tags), and
+// when another program changed the file while it was being rewritten; std::runtime_error when it
+// cannot be read. beforeReplace runs between making the new file and replacing the photograph with
+// it.
 bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace = {});
 

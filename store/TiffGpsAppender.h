@@ -1,7 +1,8 @@
 #pragma once
 // Puts GPS fields into the TIFF structure of an EXIF block without moving any byte of it: every
 // offset in the block, those inside a maker's note among them, keeps pointing where it pointed,
-// whatever the maker counts its offsets from.
+// whatever the maker counts its offsets from. Only what the block names after its own end (a
+// preview a camera stores behind the picture) moves with the block's growth, and is named anew.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,11 @@ struct TiffField {
 
 struct TiffWithGps {
     std::string tiff;    // the block with the fields set; empty when `problem` says why not
-    std::string problem; // why the fields cannot be put into this block
+    std::string problem; // why the fields cannot be put into this block, which is damaged
+    std::string refusal; // why the fields are not put into this sound block, as a sentence
+    // The block as it was, but naming what stands after it where the growth of `tiff` moves
+    // it: what `tiff` must read as, the GPS fields aside.
+    std::string moved;
 };
 
 // The TIFF block (from its byte-order mark on) with `fields` in its GPS directory; every other
@@ -29,6 +34,9 @@ struct TiffWithGps {
 // and the first directory's GPS entry is pointed at it; when the first directory has no GPS
 // entry, a copy of it with one is put at the end as well (its link to the thumbnail's directory
 // kept) and the header points at the copy. The bytes left behind are no longer referred to.
+// Where the block grows, every offset the metadata library follows (those of the maker's notes
+// it decodes among them) that points past the block's end grows by as much. A block in which a
+// directory other than the first names a GPS directory is refused (`refusal`).
 TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fields);
 
 } // namespace corvanta

@@ -90,20 +90,26 @@ std::string directory(const Order& o, const std::vector<Field>& fields, uint32_t
 }
 
 // The maker's note as it stands at `at` in the TIFF block.
-std::string makerNote(Maker maker, const Order& o, uint32_t at)
+std::string makerNote(Maker maker, const Order& o, uint32_t at, const ExifBlockSpec& spec)
 {
     switch (maker) {
     case Maker::None:
         return {};
-    case Maker::Canon: // a bare directory, offsets from the TIFF header
-        return directory(o,
-                         {ascii(0x0006, "Canon EOS Test"), ascii(0x0007, "Firmware Version 1.2.3"),
-                          numbers(o, 0x000C, 4, {123456})},
-                         at);
-    case Maker::Sony: // a 12-byte header, offsets from the TIFF header
-        return std::string("SONY DSC \0\0\0", 12) +
-               directory(o, {numbers(o, 0x0104, 10, {0xFFFFFFFD, 3}), ascii(0xB020, "Standard")},
-                         at + 12);
+    case Maker::Canon: { // a bare directory, offsets from the TIFF header
+        std::vector<Field> fields = {ascii(0x0006, "Canon EOS Test"),
+                                     ascii(0x0007, "Firmware Version 1.2.3"),
+                                     numbers(o, 0x000C, 4, {123456})};
+        if (spec.previewSize > 0)
+            fields.push_back({0x2001, 7, spec.previewSize, {}, spec.previewAt});
+        return directory(o, fields, at);
+    }
+    case Maker::Sony: { // a 12-byte header, offsets from the TIFF header
+        std::vector<Field> fields = {numbers(o, 0x0104, 10, {0xFFFFFFFD, 3})};
+        if (spec.previewSize > 0)
+            fields.push_back({0x2001, 7, spec.previewSize, {}, spec.previewAt});
+        fields.push_back(ascii(0xB020, "Standard"));
+        return std::string("SONY DSC \0\0\0", 12) + directory(o, fields, at + 12);
+    }
     case Maker::Panasonic:
         return std::string("Panasonic\0\0\0", 12) +
                directory(o,
@@ -161,9 +167,10 @@ Field extraField(const Order& o, const std::string& text)
                    {static_cast<uint32_t>(std::stoul(value))});
 }
 
-std::vector<Field> gpsFields(const Order& o, ExifBlockSpec::Gps gps)
+std::vector<Field> gpsFields(const Order& o, const ExifBlockSpec& spec)
 {
     using Gps = ExifBlockSpec::Gps;
+    const Gps gps = spec.gps;
     std::vector<Field> fields;
     if (gps == Gps::AllFields || gps == Gps::OtherTypes) {
         const bool two = gps == Gps::OtherTypes;
@@ -171,12 +178,19 @@ std::vector<Field> gpsFields(const Order& o, ExifBlockSpec::Gps gps)
                                               : std::vector<uint32_t>{33, 1, 52, 1, 1234, 100};
         const std::vector<uint32_t> lon = two ? std::vector<uint32_t>{151, 1, 1230, 100}
                                               : std::vector<uint32_t>{151, 1, 12, 1, 3456, 100};
-        fields = {numbers(o, 0x0000, 1, {2, 3, 0, 0}), ascii(0x0001, "S"),
-                  numbers(o, 0x0002, 5, lat), ascii(0x0003, "W"), numbers(o, 0x0004, 5, lon)};
+        if (!spec.gpsVersion.empty()) {
+            Field version = undefined(0x0000, spec.gpsVersion);
+            version.type = 1; // BYTE
+            fields.push_back(version);
+        }
+        fields.insert(fields.end(), {ascii(0x0001, "S"), numbers(o, 0x0002, 5, lat),
+                                     ascii(0x0003, "W"), numbers(o, 0x0004, 5, lon)});
     }
     fields.push_back(numbers(o, 0x0005, 1, {0}));
     fields.push_back(numbers(o, 0x0006, 5, {123, 1}));
     fields.push_back(numbers(o, 0x0007, 5, {8, 1, 0, 1, 10, 1}));
+    if (spec.positioningError)
+        fields.push_back(numbers(o, 0x001F, 5, {5, 1}));
     return fields;
 }
 
@@ -192,9 +206,10 @@ std::string exifSegmentBytes(const ExifBlockSpec& spec)
     uint32_t exifAt = 0, noteAt = 0, gpsAt = 0, thumbDirAt = 0, thumbAt = 0;
     std::string block;
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<Field> first = {ascii(0x010F, makerFacts(spec.maker).make),
-                                    ascii(0x0110, "Test Model 7"), numbers(o, 0x011A, 5, {72, 1}),
-                                    numbers(o, 0x011B, 5, {72, 1}), numbers(o, 0x0128, 3, {2})};
+        std::vector<Field> first = {
+            ascii(0x010F, spec.make.empty() ? makerFacts(spec.maker).make : spec.make),
+            ascii(0x0110, "Test Model 7"), numbers(o, 0x011A, 5, {72, 1}),
+            numbers(o, 0x011B, 5, {72, 1}), numbers(o, 0x0128, 3, {2})};
         for (const std::string& extra : spec.extraFields)
             first.push_back(extraField(o, extra));
         first.push_back(pointer(o, 0x8769, exifAt));
@@ -202,12 +217,12 @@ std::string exifSegmentBytes(const ExifBlockSpec& spec)
             first.push_back(pointer(o, 0x8825, gpsAt));
         std::sort(first.begin(), first.end(),
                   [](const Field& a, const Field& b) { return a.tag < b.tag; });
-        const std::string note = makerNote(spec.maker, o, noteAt);
+        const std::string note = makerNote(spec.maker, o, noteAt, spec);
         std::vector<Field> exif = {numbers(o, 0x829A, 5, {1, 250}),
                                    ascii(0x9003, "2009:05:12 08:00:10")};
         if (!note.empty())
             exif.push_back({0x927C, 7, static_cast<uint32_t>(note.size()), {}, noteAt});
-        std::string gps = hasGps ? directory(o, gpsFields(o, spec.gps), gpsAt) : "";
+        std::string gps = hasGps ? directory(o, gpsFields(o, spec), gpsAt) : "";
         std::string thumbnailDirectory =
             hasThumbnail
                 ? directory(o,
@@ -268,6 +283,21 @@ void makeJpegWithSegments(const std::string& fileName, const std::string& segmen
     std::string bytes = readFile(fileName);
     bytes.insert(2, segments);
     std::ofstream(fileName, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string jpegWithPreviewAfterPicture(ExifBlockSpec spec, const std::string& preview)
+{
+    std::string picture;
+    {
+        TempFolder dir;
+        makeJpeg(dir.file("picture.jpg"), {});
+        picture = readFile(dir.file("picture.jpg")).substr(2); // after its start of image
+    }
+    spec.previewSize = static_cast<uint32_t>(preview.size());
+    const size_t segmentSize = exifSegmentBytes(spec).size(); // the offset takes no more room
+    const size_t tiffStart = 2 + 4 + 6;
+    spec.previewAt = static_cast<uint32_t>(2 + segmentSize + picture.size() - tiffStart);
+    return "\xFF\xD8" + exifSegmentBytes(spec) + picture + preview;
 }
 
 std::string mpfSegmentBytes(size_t firstSize, size_t secondSize, size_t secondOffset)

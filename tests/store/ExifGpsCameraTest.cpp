@@ -203,8 +203,14 @@ TEST(ExifGpsCamera, GpsDirectoriesAndThumbnails)
         const std::vector<std::string>& after = tags.at(files[i + 1]);
         EXPECT_EQ(keptTags(after), keptTags(before));
         std::vector<std::string> gps = gpsTags(after);
-        for (const std::string& written : kWrittenAsRead)
+        // A directory of version 2.3 keeps it; the others get 2.2.
+        const bool had23 =
+            cases[i / 2].gps == Gps::AllFields || cases[i / 2].gps == Gps::OtherTypes;
+        for (std::string written : kWrittenAsRead) {
+            if (had23 && written == "[GPS] GPSVersionID : 2.2.0.0")
+                written = "[GPS] GPSVersionID : 2.3.0.0";
             EXPECT_TRUE(holds(gps, written)) << written << " in " << testing::PrintToString(gps);
+        }
         if (cases[i / 2].gps != Gps::None) { // the other GPS fields are kept, compared above
             EXPECT_TRUE(holds(gps, "[GPS] GPSAltitude : 123 m")) << testing::PrintToString(gps);
         }
@@ -324,4 +330,131 @@ TEST(ExifGpsCamera, TheBlockPictureReadersReadIsTheOneCheckedAndRead)
     const std::string profiled = dir.file("profiled.jpg");
     makeJpegWithSegments(profiled, profile + profile + numberOfLines + exifSegmentBytes(spec));
     EXPECT_EQ(readJpegExif(profiled).DateTimeOriginal, "2009:05:12 08:00:10");
+}
+
+namespace {
+
+// What the maker's note names as its preview, as exiv2 reads it from the file as a TIFF picture
+// from the EXIF block's TIFF header on: where the offset leads, whatever stands there, without
+// the search for a preview that exiftool makes behind a JPEG picture.
+std::string notesPreview(const std::string& photo)
+{
+    const std::string bytes = readFile(photo);
+    const std::string tiff = photo + ".tif";
+    std::ofstream(tiff, std::ios::binary) << bytes.substr(exifSegment(bytes).offset + 10);
+    return exivValue(tiff, "Exif.Sony1.PreviewImage");
+}
+
+std::string asExivBytes(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes)
+        text += (text.empty() ? "" : " ") + std::to_string(c);
+    return text;
+}
+
+} // namespace
+
+TEST(ExifGpsCamera, APreviewAfterThePictureIsStillNamed)
+{
+    // As Sony stores it: a header of 32 bytes of its own, then a JPEG picture.
+    std::string preview;
+    {
+        TempFolder dir;
+        run("convert -size 40x30 gradient:blue-orange -quality 80 '" + dir.file("p.jpg") + "'");
+        preview = std::string(32, '\x5A') + readFile(dir.file("p.jpg"));
+    }
+    using Gps = ExifBlockSpec::Gps;
+    const struct {
+        const char* what;
+        bool bigEndian;
+        Gps gps;
+        bool grows;
+    } cases[] = {
+        {"no GPS directory: the block grows", false, Gps::None, true},
+        {"no GPS directory, big-endian", true, Gps::None, true},
+        {"only other GPS fields: a new GPS directory", true, Gps::OtherFields, true},
+        {"a GPS directory that takes the fields in place", false, Gps::AllFields, false},
+    };
+    TempFolder dir;
+    std::vector<std::string> files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string photo = dir.file(std::to_string(files.size() / 2) + ".jpg");
+        const std::string before = photo + "-before.jpg";
+        ExifBlockSpec spec;
+        spec.maker = Maker::Sony;
+        spec.bigEndian = c.bigEndian;
+        spec.gps = c.gps;
+        const std::string bytes = jpegWithPreviewAfterPicture(spec, preview);
+        std::ofstream(photo, std::ios::binary) << bytes;
+        std::ofstream(before, std::ios::binary) << bytes;
+        ASSERT_EQ(notesPreview(photo), asExivBytes(preview)) << "the fixture misses the preview";
+        ASSERT_TRUE(writeJpegGps(photo, northEast()));
+        EXPECT_EQ(readFile(photo).size() > bytes.size(), c.grows);
+        EXPECT_EQ(notesPreview(photo), asExivBytes(preview)) << "the preview is lost";
+        files.push_back(before);
+        files.push_back(photo);
+    }
+    const auto tags = exiftoolTags(files);
+    for (size_t i = 0; i < files.size(); i += 2) {
+        SCOPED_TRACE(cases[i / 2].what);
+        EXPECT_EQ(keptTags(tags.at(files[i + 1])), keptTags(tags.at(files[i])));
+        EXPECT_TRUE(holds(gpsTags(tags.at(files[i + 1])), "[GPS] GPSLatitudeRef : North"));
+    }
+
+    // A note this writer does not lay out, whose preview the metadata library does not find in
+    // the block alone: refused, where the preview would be lost.
+    ExifBlockSpec spec;
+    spec.maker = Maker::Canon;
+    spec.make = "CASIO";
+    const std::string photo = dir.file("unknown.jpg");
+    const std::string bytes = jpegWithPreviewAfterPicture(spec, preview);
+    std::ofstream(photo, std::ios::binary) << bytes;
+    try {
+        writeJpegGps(photo, northEast());
+        ADD_FAILURE() << "written";
+    } catch (const PhotoWriteError& e) {
+        EXPECT_EQ(e.reason(), "The metadata library cannot read all of its EXIF block: Offset of "
+                              "directory Casio, entry 0x2001 is out of bounds: Offset = "
+                              "0x00000334; truncating the entry");
+    }
+    EXPECT_TRUE(readFile(photo) == bytes) << "the photograph changed";
+}
+
+TEST(ExifGpsCamera, TheGpsVersionIsNeverLowered)
+{
+    using Gps = ExifBlockSpec::Gps;
+    const struct {
+        const char* what;
+        Gps gps;
+        std::string version; // in a directory with every field
+        bool positioningError;
+        const char* written;
+    } cases[] = {
+        {"no GPS directory", Gps::None, "", false, "2.2.0.0"},
+        {"version 2.2", Gps::AllFields, std::string("\2\2\0\0", 4), false, "2.2.0.0"},
+        {"version 2.3", Gps::AllFields, std::string("\2\3\0\0", 4), false, "2.3.0.0"},
+        {"version 2.4", Gps::AllFields, std::string("\2\4\0\0", 4), false, "2.4.0.0"},
+        {"version 2.2 with a 2.3 field", Gps::AllFields, std::string("\2\2\0\0", 4), true,
+         "2.3.0.0"},
+        {"no version, a 2.3 field", Gps::AllFields, "", true, "2.3.0.0"},
+        {"other fields only, a 2.3 field", Gps::OtherFields, "", true, "2.3.0.0"},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExifBlockSpec spec;
+        spec.gps = c.gps;
+        spec.gpsVersion = c.version;
+        spec.positioningError = c.positioningError;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpegWithSegments(photo, exifSegmentBytes(spec));
+        ASSERT_TRUE(writeJpegGps(photo, northEast()));
+        const auto tags = exiftoolTags({photo}).at(photo);
+        EXPECT_TRUE(holds(gpsTags(tags), std::string("[GPS] GPSVersionID : ") + c.written))
+            << testing::PrintToString(gpsTags(tags));
+        for (const std::string& warning : validationWarnings(photo))
+            EXPECT_EQ(warning.find("GPSVersionID"), std::string::npos) << warning;
+    }
 }

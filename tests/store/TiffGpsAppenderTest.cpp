@@ -70,3 +70,34 @@ TEST(TiffGpsAppender, StructuresThatCannotTakeTheFieldsAreRefused)
     // A sound block with an empty GPS directory takes the fields.
     EXPECT_EQ(tiffWithGps(block({entry(0x8825, 4, 1, 26)}, gpsDirectory), fields).problem, "");
 }
+
+TEST(TiffGpsAppender, AGpsDirectoryNamedOutsideTheFirstDirectoryIsRefused)
+{
+    // Readers that take such a directory would go on reading the old position: re-pointing it
+    // would guess at layouts no camera writes.
+    const std::string gpsDirectory = le(0, 2) + le(0, 4);
+    const std::string header = std::string("II*\0", 4) + le(8, 4);
+    const std::string oneEntry = le(1, 2);
+    const struct {
+        const char* what;
+        std::string tiff;
+        const char* refusal;
+    } cases[] = {
+        {"the thumbnail's directory",
+         header + oneEntry + entry(0x010F, 2, 4, 0x00414243) + le(26, 4) + oneEntry +
+             entry(0x8825, 4, 1, 44) + le(0, 4) + gpsDirectory,
+         "Besides its first directory, its thumbnail's directory names a GPS directory, from "
+         "which other readers would still read the old position"},
+        {"the Exif directory",
+         header + oneEntry + entry(0x8769, 4, 1, 26) + le(0, 4) + oneEntry +
+             entry(0x8825, 4, 1, 44) + le(0, 4) + gpsDirectory,
+         "Besides its first directory, its Exif directory names a GPS directory, from which "
+         "other readers would still read the old position"},
+    };
+    const std::vector<TiffField> fields = {{0, 1, std::string("\2\2\0\0", 4), {}}};
+    for (const auto& c : cases) {
+        const TiffWithGps result = tiffWithGps(c.tiff, fields);
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_TRUE(result.tiff.empty()) << c.what;
+    }
+}
