@@ -1,9 +1,10 @@
 #pragma once
-// The program's renames and fsyncs as the test program sees them: rename, renameat, renameat2
-// and fsync are defined in the test program itself, so every call the code under test makes
-// reaches them first; they note the call and then make the system call. A test can land
-// another program's save right before the next rename, fail the next exchange of two names as a
-// file system without it does, and read back which files reached the disk in which order.
+// The program's renames, fsyncs and reads as the test program sees them: rename, renameat,
+// renameat2, fsync and pread are defined in the test program itself, so every call the code
+// under test makes reaches them first; they note the call and then make the system call. A test
+// can land another program's save right before the next rename or in the middle of the next
+// read, fail the next exchange of two names as a file system without it does, and read back
+// which files reached the disk in which order.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
 
     // Runs once, right before the next rename of any kind; renames it makes itself go ahead.
     void beforeNextRename(std::function<void()> action);
+    // Runs once, right after the next pread returns: while a file is being read through.
+    void afterNextRead(std::function<void()> action);
     // The next exchange of two names fails with this error number.
     void failNextExchange(int error);
     // In order: "fsync PATH" with the path the descriptor names at that moment, and
