@@ -146,18 +146,20 @@ void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName
         return;
     }
     // Another program saved the file meanwhile: its version goes back to its name.
-    std::string reason = kChangedMeanwhile;
-    if (exchange(folder, temporaryName, name) == 0) {
-        if (isInode(folder, temporaryName, temporaryInode))
-            ::unlinkat(folder, temporaryName.c_str(), 0);
-        reason += "; that program's version was kept";
-    } else {
-        reason += "; that program's version is now the file \"" +
-                  keptAside(folder, temporaryName, name) + "\"";
+    if (const int notUndone = exchange(folder, temporaryName, name)) {
+        // The name keeps the new file; the message says so, and where that version is.
+        const std::string kept = keptAside(folder, temporaryName, name);
+        if (syncToDisk)
+            ::fsync(folder);
+        throw OtherVersionKeptAside(original.fileName(), original.pathBeside(kept),
+                                    systemReason(notUndone));
     }
+    if (isInode(folder, temporaryName, temporaryInode))
+        ::unlinkat(folder, temporaryName.c_str(), 0);
     if (syncToDisk)
         ::fsync(folder);
-    throw FileCreateError(original.fileName(), reason);
+    throw FileCreateError(original.fileName(),
+                          kChangedMeanwhile + "; that program's version was kept");
 }
 
 } // namespace corvanta

@@ -24,10 +24,11 @@ class HeldFile;
 // its change time moves with the exchange itself). Otherwise the exchange is undone and
 // FileCreateError, naming the held file, says another program changed it. With syncToDisk the
 // folder reaches the disk too. The temporary file is gone afterwards, whatever happened, unless
-// the exchange could not be undone: it then holds the other program's version, which the error
-// names. Where names cannot be exchanged, the same check, and a last look-up of the name's device,
-// inode, size, names and modification time, come before a plain rename, and a held file that no
-// longer passes them is left as the other program saved it.
+// the exchange could not be undone: the held file's name then keeps the new file, and
+// OtherVersionKeptAside names the file beside it that holds the other program's version. Where
+// names cannot be exchanged, the same check, and a last look-up of the name's device, inode, size,
+// names and modification time, come before a plain rename, and a held file that no longer passes
+// them is left as the other program saved it.
 void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
                       ino_t temporaryInode, bool syncToDisk);
 

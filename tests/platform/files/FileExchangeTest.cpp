@@ -198,10 +198,17 @@ TEST(FileExchange, AnotherProgramsVersionThatCannotGoBackKeepsANameOfItsOwn)
         out.stream() << "with GPS fields";
         out.commit();
         ADD_FAILURE() << "no error";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(e.reason(), "Another program changed it while it was being written; that "
-                              "program's version is now the file \"photo.jpg.other-version-2\"");
+    } catch (const OtherVersionKeptAside& e) {
+        const std::string kept =
+            std::filesystem::canonical(dir.path()).string() + "/photo.jpg.other-version-2";
+        EXPECT_EQ(std::string(e.what()),
+                  "\"" + photo +
+                      "\" was replaced, but another program saved it meanwhile and that version "
+                      "could not be put back (Input/output error): it is now the file \"" +
+                      kept + "\"");
+        EXPECT_EQ(e.keptName(), kept);
     }
+    EXPECT_EQ(readFile(photo), "with GPS fields");
     EXPECT_EQ(readFile(photo + ".other-version-2"), "an editor's");
     EXPECT_EQ(readFile(photo + ".other-version"), "kept from before");
 
