@@ -563,6 +563,15 @@ bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
         out.commit();
     } catch (const FileCreateError& e) {
         throw PhotoWriteError(name, e.reason());
+    } catch (const OtherVersionKeptAside& e) {
+        // The GPS fields are in: what failed is giving the other program's save its name back.
+        throw std::runtime_error("Another program saved the photograph \"" + name +
+                                 "\" while the GPS fields were being written into it, and that "
+                                 "version could not be put back (" +
+                                 e.reason() + "). \"" + name +
+                                 "\" now holds the photograph as it was read, with the GPS "
+                                 "fields; the file \"" +
+                                 e.keptName() + "\" holds the other program's version.");
     }
     return true;
 }

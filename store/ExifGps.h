@@ -74,8 +74,10 @@ private:
 // read any tag other than the GPS fields written with another value afterwards (naming the
 // tags), or data the block names after itself anywhere but where it was (naming the tags), and
 // when another program changed the file while it was being rewritten; std::runtime_error when it
-// cannot be read. beforeReplace runs between making the new file and replacing the photograph with
-// it.
+// cannot be read, and when another program saved it while it was exchanged with the new file and
+// that version could not be put back: the photograph's name then holds it with the GPS fields,
+// and the message names the file beside it that holds the other program's version.
+// beforeReplace runs between making the new file and replacing the photograph with it.
 bool writeJpegGps(const std::string& fileName, const GpsPosition& position,
                   const std::function<void()>& beforeReplace = {});
 

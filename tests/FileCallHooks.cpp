@@ -15,7 +15,7 @@ namespace {
 struct State {
     std::mutex mutex;
     bool active = false;
-    std::function<void()> beforeRename;
+    std::function<void()> beforeRename, afterRead;
     int exchangeError = 0;
     int flagsError = 0;
     std::function<void(const std::string&)> beforeEach;
@@ -36,17 +36,24 @@ std::string pathOf(int fd)
     return n < 0 ? std::string("?") : std::string(path, static_cast<size_t>(n));
 }
 
-int renamed(int oldFolder, const char* oldName, int newFolder, const char* newName, unsigned flags)
+// Runs the action armed in `slot`, once; the lock is not held while it runs, so that its own
+// calls go through the hooks too.
+void runArmed(std::function<void()> State::*slot)
 {
     std::function<void()> action;
     {
         State& s = state();
         std::lock_guard lock(s.mutex);
         if (s.active)
-            action = std::exchange(s.beforeRename, nullptr);
+            action = std::exchange(s.*slot, nullptr);
     }
     if (action)
         action();
+}
+
+int renamed(int oldFolder, const char* oldName, int newFolder, const char* newName, unsigned flags)
+{
+    runArmed(&State::beforeRename);
     int failure = 0;
     {
         State& s = state();
@@ -125,6 +132,15 @@ extern "C" int fsync(int fd)
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    const ssize_t n = ::syscall(SYS_pread64, fd, buffer, count, offset);
+    const int error = errno;
+    runArmed(&State::afterRead);
+    errno = error;
+    return n;
+}
+
 namespace corvanta::test {
 
 FileCallHooks::FileCallHooks()
@@ -141,6 +157,7 @@ FileCallHooks::~FileCallHooks()
     std::lock_guard lock(s.mutex);
     s.active = false;
     s.beforeRename = nullptr;
+    s.afterRead = nullptr;
     s.exchangeError = 0;
     s.flagsError = 0;
     s.beforeEach = nullptr;
@@ -151,6 +168,13 @@ void FileCallHooks::beforeNextRename(std::function<void()> action)
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.beforeRename = std::move(action);
+}
+
+void FileCallHooks::afterNextRead(std::function<void()> action)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.afterRead = std::move(action);
 }
 
 void FileCallHooks::failNextExchange(int error)

@@ -27,6 +27,17 @@ bool sameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Whether a file's status is the held file's as it was read: the same file, with the size, the
+// names and the modification time it had.
+bool hasStatusAsRead(const struct stat& st, const HeldFile& original)
+{
+    const struct stat& read = original.status();
+    return S_ISREG(st.st_mode) && st.st_dev == read.st_dev && st.st_ino == read.st_ino &&
+           st.st_size == read.st_size && st.st_nlink == read.st_nlink &&
+           sameTime(st.st_mtim, read.st_mtim) &&
+           st.st_size == static_cast<off_t>(original.bytes().size());
+}
+
 // Whether `name` in the held file's folder is the held file, unchanged since it was read. The
 // held file stays open, so its inode number cannot pass to another file meanwhile.
 bool isAsRead(const HeldFile& original, const std::string& name)
@@ -36,11 +47,7 @@ bool isAsRead(const HeldFile& original, const std::string& name)
     if (fd < 0)
         return false;
     struct stat st {};
-    const struct stat& read = original.status();
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == read.st_dev &&
-                st.st_ino == read.st_ino && st.st_size == read.st_size &&
-                st.st_nlink == read.st_nlink && sameTime(st.st_mtim, read.st_mtim) &&
-                st.st_size == static_cast<off_t>(original.bytes().size());
+    bool same = ::fstat(fd, &st) == 0 && hasStatusAsRead(st, original);
     // A save within the clock's resolution keeps the time: the bytes tell.
     char buffer[65536];
     for (off_t at = 0; same;) {
@@ -59,6 +66,16 @@ bool isAsRead(const HeldFile& original, const std::string& name)
     return same;
 }
 
+// Whether `name` in the held file's folder still leads to the held file as it was read. The
+// file a check reads stays the one it opened: another program's save renamed over the name
+// meanwhile shows only here, by the name.
+bool stillNamesAsRead(const HeldFile& original, const std::string& name)
+{
+    struct stat st {};
+    return ::fstatat(original.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           hasStatusAsRead(st, original);
+}
+
 bool isInode(int folder, const std::string& name, ino_t inode)
 {
     struct stat st {};
@@ -71,12 +88,14 @@ int exchange(int folder, const std::string& a, const std::string& b)
 }
 
 // Where two names cannot be exchanged (exFAT, NTFS, network folders): the name is checked to hold
-// the file as it was read, then the new file is renamed over it. A save by another program in
-// the few calls between that check and the rename is lost; one before the check is kept.
+// the file as it was read, then the new file is renamed over it. Reading the file through takes
+// a while (milliseconds for a photograph on a FUSE file system), so the name is looked up once
+// more right before the rename: a save by another program in the one call between that look-up
+// and the rename is lost; one before it is kept.
 void renameOverHeld(const HeldFile& original, const std::string& temporaryName, bool syncToDisk)
 {
     const int folder = original.folder();
-    if (!isAsRead(original, original.name())) {
+    if (!isAsRead(original, original.name()) || !stillNamesAsRead(original, original.name())) {
         ::unlinkat(folder, temporaryName.c_str(), 0);
         throw FileCreateError(original.fileName(),
                               kChangedMeanwhile + "; that program's version was kept");
@@ -127,18 +146,20 @@ void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName
         return;
     }
     // Another program saved the file meanwhile: its version goes back to its name.
-    std::string reason = kChangedMeanwhile;
-    if (exchange(folder, temporaryName, name) == 0) {
-        if (isInode(folder, temporaryName, temporaryInode))
-            ::unlinkat(folder, temporaryName.c_str(), 0);
-        reason += "; that program's version was kept";
-    } else {
-        reason += "; that program's version is now the file \"" +
-                  keptAside(folder, temporaryName, name) + "\"";
+    if (const int notUndone = exchange(folder, temporaryName, name)) {
+        // The name keeps the new file; the message says so, and where that version is.
+        const std::string kept = keptAside(folder, temporaryName, name);
+        if (syncToDisk)
+            ::fsync(folder);
+        throw OtherVersionKeptAside(original.fileName(), original.pathBeside(kept),
+                                    systemReason(notUndone));
     }
+    if (isInode(folder, temporaryName, temporaryInode))
+        ::unlinkat(folder, temporaryName.c_str(), 0);
     if (syncToDisk)
         ::fsync(folder);
-    throw FileCreateError(original.fileName(), reason);
+    throw FileCreateError(original.fileName(),
+                          kChangedMeanwhile + "; that program's version was kept");
 }
 
 } // namespace corvanta

@@ -6,8 +6,10 @@
 //
 // File systems that cannot exchange two names (exFAT, NTFS, network folders) get the replacement
 // careful metadata tools make: the name is checked to hold the file as it was read, then the new
-// file is renamed over it. There, and only there, a save by another program in the few system
-// calls between the check and the rename is lost.
+// file is renamed over it. The check reads the file through, and the file it holds open keeps
+// its old content when another program renames a new file over the name, so the name is looked
+// up once more right before the rename. There, and only there, a save by another program in the
+// one system call between that look-up and the rename is lost.
 #include <string>
 
 #include <sys/types.h>
@@ -22,9 +24,11 @@ class HeldFile;
 // its change time moves with the exchange itself). Otherwise the exchange is undone and
 // FileCreateError, naming the held file, says another program changed it. With syncToDisk the
 // folder reaches the disk too. The temporary file is gone afterwards, whatever happened, unless
-// the exchange could not be undone: it then holds the other program's version, which the error
-// names. Where names cannot be exchanged, the same check comes before a plain rename, and a held
-// file that no longer passes it is left as the other program saved it.
+// the exchange could not be undone: the held file's name then keeps the new file, and
+// OtherVersionKeptAside names the file beside it that holds the other program's version. Where
+// names cannot be exchanged, the same check, and a last look-up of the name's device, inode, size,
+// names and modification time, come before a plain rename, and a held file that no longer passes
+// them is left as the other program saved it.
 void exchangeWithHeld(const HeldFile& original, const std::string& temporaryName,
                       ino_t temporaryInode, bool syncToDisk);
 

@@ -23,8 +23,9 @@ HeldFile::HeldFile(const std::string& fileName)
     }
     const std::string path = real.get();
     const std::string dir = extractFileDir(path);
+    m_folderName = dir.empty() ? "/" : dir;
     m_name = extractFileName(path);
-    m_folder = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_folder = ::open(m_folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0) {
         m_error = errno;
         return;
@@ -54,6 +55,11 @@ HeldFile::~HeldFile()
         ::close(m_fd);
     if (m_folder >= 0)
         ::close(m_folder);
+}
+
+std::string HeldFile::pathBeside(const std::string& name) const
+{
+    return m_folderName == "/" ? "/" + name : m_folderName + "/" + name;
 }
 
 bool HeldFile::read()

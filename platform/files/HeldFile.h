@@ -35,11 +35,14 @@ public:
 
     int fd() const { return m_fd; }
     int folder() const { return m_folder; }
+    // The full path of `name` in folder(), every link resolved: what messages name for a file
+    // made beside the held one.
+    std::string pathBeside(const std::string& name) const;
     // The file's name inside folder().
     const std::string& name() const { return m_name; }
 
 private:
-    std::string m_fileName, m_name, m_bytes;
+    std::string m_fileName, m_folderName, m_name, m_bytes;
     int m_folder = -1, m_fd = -1, m_error = 0;
     bool m_notRegular = false;
     struct stat m_status {};

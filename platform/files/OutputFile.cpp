@@ -117,6 +117,18 @@ FileCreateError::FileCreateError(const std::string& fileName, const std::string&
 {
 }
 
+OtherVersionKeptAside::OtherVersionKeptAside(const std::string& fileName,
+                                             const std::string& keptName, const std::string& reason)
+    : std::runtime_error("\"" + fileName +
+                         "\" was replaced, but another program saved it meanwhile "
+                         "and that version could not be put back (" +
+                         reason + "): it is now the file \"" + keptName + "\"")
+    , m_fileName(fileName)
+    , m_keptName(keptName)
+    , m_reason(reason)
+{
+}
+
 struct OutputFile::Impl {
     bool syncToDisk = false;
     int fd = -1;

@@ -19,7 +19,9 @@
 //   replacing it would leave the other names with the old content.
 // Temporary files get hidden names that fit the file system however long the target's name.
 // Every failure throws FileCreateError with the message "Cannot create file "%s". %s", naming
-// the target (never the temporary file) and the system's reason.
+// the target (never the temporary file) and the system's reason; the one exception is a file that
+// was read and was replaced, but whose other version, saved meanwhile by another program, had to
+// be set aside (OtherVersionKeptAside).
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -39,6 +41,22 @@ private:
     std::string m_reason;
 };
 
+// A file that was read (HeldFile) was replaced, but a save of it by another program, which the
+// replacement displaced, could not go back to its name: keptName() (a full path, beside the file)
+// holds that version, and reason() says why it could not go back. The message names both files
+// and what each holds.
+class OtherVersionKeptAside : public std::runtime_error {
+public:
+    OtherVersionKeptAside(const std::string& fileName, const std::string& keptName,
+                          const std::string& reason);
+    const std::string& fileName() const { return m_fileName; }
+    const std::string& keptName() const { return m_keptName; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_fileName, m_keptName, m_reason;
+};
+
 class HeldFile;
 
 class OutputFile {
@@ -56,7 +74,8 @@ public:
     // Buffered; write as much as you like. Write errors surface in commit().
     std::ostream& stream();
     // Flushes and closes the file and renames it over the target. Throws FileCreateError
-    // when any write failed or the file cannot be completed.
+    // when any write failed or the file cannot be completed, and OtherVersionKeptAside when a
+    // file that was read was replaced but another program's version of it had to be set aside.
     void commit();
 
     // The full path of the target, as error messages name it.

@@ -2,6 +2,7 @@
 // names. Where the machine cannot mount one, the test says SKIPPED and why.
 #include "ExfatCard.h"
 #include "ExifGps.h"
+#include "FileCallHooks.h"
 #include "OutputFile.h"
 #include "PhotoTestUtil.h"
 #include "StoreTestUtil.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -45,16 +47,33 @@ TEST(ExifGpsOnExfat, APhotographOnTheCardTakesTheGpsFields)
     EXPECT_EQ(exivValue(photo, "Exif.Image.Model"), "TestCam 9");
     EXPECT_TRUE(scanData(photo) == picture) << "the picture changed";
 
-    // Another program's save before the check is kept, and nothing of ours is left on the card.
-    const std::string other = readFile(photo) + "saved by another program";
-    try {
-        writeJpegGps(photo, northEast(), [&] { std::ofstream(photo) << other; });
-        ADD_FAILURE() << "the other program's save was replaced";
-    } catch (const PhotoWriteError& e) {
-        EXPECT_NE(e.reason().find("Another program changed it"), std::string::npos) << e.what();
+    // Another program's save is kept, and nothing of ours is left on the card: one written in
+    // place before the check, and one renamed over the photograph while the check reads it
+    // through (the file the check holds open keeps its old content there).
+    enum Moment { BeforeTheCheck, WhileTheCheckReads };
+    for (const Moment moment : {BeforeTheCheck, WhileTheCheckReads}) {
+        SCOPED_TRACE(moment == BeforeTheCheck ? "before the check" : "while the check reads");
+        makeJpeg(photo, {"Exif.Image.Model Ascii TestCam 9"});
+        const std::string other = readFile(photo) + "saved by another program";
+        FileCallHooks hooks;
+        const std::function<void()> renamedOver = [&] {
+            std::ofstream(card.file("saved.tmp")) << other;
+            ASSERT_EQ(::rename(card.file("saved.tmp").c_str(), photo.c_str()), 0);
+        };
+        try {
+            writeJpegGps(photo, northEast(), [&] {
+                if (moment == BeforeTheCheck)
+                    std::ofstream(photo) << other;
+                else
+                    hooks.afterNextRead(renamedOver);
+            });
+            ADD_FAILURE() << "the other program's save was replaced";
+        } catch (const PhotoWriteError& e) {
+            EXPECT_NE(e.reason().find("Another program changed it"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(readFile(photo) == other);
+        std::string listing;
+        ASSERT_EQ(runCommand("ls -A " + shellQuoted(card.path()), listing), 0);
+        EXPECT_EQ(listing, "DSC_0001.JPG\na\nb\n");
     }
-    EXPECT_TRUE(readFile(photo) == other);
-    std::string listing;
-    ASSERT_EQ(runCommand("ls -A " + shellQuoted(card.path()), listing), 0);
-    EXPECT_EQ(listing, "DSC_0001.JPG\na\nb\n");
 }

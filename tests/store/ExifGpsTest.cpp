@@ -625,6 +625,41 @@ TEST(ExifGps, AFileSystemThatCannotExchangeFilesStillTakesTheGpsFields)
         << "a temporary file is left";
 }
 
+TEST(ExifGps, AVersionThatCannotGoBackIsNamedWithWhatThePhotographNowHolds)
+{
+    // Another program saves the photograph while it is exchanged with the new file; giving that
+    // version its name back then fails. The photograph's name keeps the GPS fields.
+    TempFolder dir;
+    const std::string photo = dir.file("photo.jpg");
+    makeJpeg(photo, kCameraFields);
+    std::string saved;
+    FileCallHooks hooks;
+    hooks.beforeNextRename([&] {
+        std::ofstream(photo, std::ios::binary | std::ios::app) << "edit";
+        saved = readFile(photo);
+        hooks.beforeNextRename([&] { hooks.failNextExchange(EIO); });
+    });
+    try {
+        writeGps(photo, position("N", {1, 2, 3}, "E", {4, 5, 6}));
+        ADD_FAILURE() << "the write reported success";
+    } catch (const std::runtime_error& e) {
+        const std::string kept =
+            std::filesystem::canonical(dir.path()).string() + "/photo.jpg.other-version";
+        EXPECT_EQ(std::string(e.what()),
+                  "Another program saved the photograph \"" + photo +
+                      "\" while the GPS fields were being written into it, and that version "
+                      "could not be put back (Input/output error). \"" +
+                      photo +
+                      "\" now holds the photograph as it was read, with the GPS fields; the "
+                      "file \"" +
+                      kept + "\" holds the other program's version.");
+    }
+    EXPECT_EQ(exivValue(photo, "Exif.GPSInfo.GPSLatitudeRef"), "N");
+    EXPECT_EQ(exivValue(photo, "Exif.Image.Model"), "TestCam 9");
+    EXPECT_FALSE(saved.empty()) << "the other program never saved";
+    EXPECT_TRUE(readFile(photo + ".other-version") == saved) << "the other program's save is lost";
+}
+
 TEST(ExifGps, ExtendedAttributesAndTheAccessListAreKept)
 {
     TempFolder dir;

@@ -84,13 +84,16 @@ TEST(FileExchange, WithoutExchangeTheCheckedFileIsRenamedOver)
     }
 }
 
-TEST(FileExchange, WithoutExchangeASaveByAnotherProgramBeforeTheCheckIsKept)
+TEST(FileExchange, WithoutExchangeASaveByAnotherProgramIsKept)
 {
     // What another program does to the photograph after it was read and before it is replaced.
     struct Case {
         const char* what;
         std::function<void(const std::string& photo)> save;
         const char* left; // the photograph's bytes afterwards; nullptr: it is gone
+        // A rewrite in place that keeps the size and the time shows in the bytes alone, so only
+        // before the check has read them.
+        bool seenOnceRead;
     };
     const Case cases[] = {
         {"rewritten in place, same size and time",
@@ -101,42 +104,58 @@ TEST(FileExchange, WithoutExchangeASaveByAnotherProgramBeforeTheCheckIsKept)
              const timespec times[] = {st.st_atim, st.st_mtim};
              ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
          },
-         "AS THE CAMERA WROTE IT"},
+         "AS THE CAMERA WROTE IT", false},
         {"longer", [](const std::string& p) { std::ofstream(p, std::ios::app) << "+"; },
-         "as the camera wrote it+"},
+         "as the camera wrote it+", true},
         {"saved through a new file",
          [](const std::string& p) {
              std::ofstream(p + ".new") << "an editor's";
              ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
          },
-         "an editor's"},
+         "an editor's", true},
         {"given a second name",
          [](const std::string& p) { ASSERT_EQ(::link(p.c_str(), (p + ".link").c_str()), 0); },
-         "as the camera wrote it"},
-        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, nullptr},
+         "as the camera wrote it", true},
+        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, nullptr, true},
     };
+    // When it lands: before the check, or while the check reads the photograph through, after
+    // it has opened it.
+    enum Moment { BeforeTheCheck, WhileTheCheckReads };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string photo = dir.file("photo.jpg");
-        std::ofstream(photo) << "as the camera wrote it";
-        FileCallHooks hooks;
-        try {
-            replaceHeld(photo, "with GPS fields", EINVAL, hooks, [&] { c.save(photo); });
-            ADD_FAILURE() << "the other program's save was replaced";
-        } catch (const FileCreateError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot create file \"" + photo +
-                          "\". Another program changed it while it was being written; that "
-                          "program's version was kept");
+        for (const Moment moment : {BeforeTheCheck, WhileTheCheckReads}) {
+            if (moment == WhileTheCheckReads && !c.seenOnceRead)
+                continue;
+            SCOPED_TRACE(std::string(c.what) +
+                         (moment == BeforeTheCheck ? ", before the check" : ", while it reads"));
+            TempDir dir;
+            const std::string photo = dir.file("photo.jpg");
+            std::ofstream(photo) << "as the camera wrote it";
+            FileCallHooks hooks;
+            bool saved = false;
+            const std::function<void()> save = [&] {
+                c.save(photo);
+                saved = true;
+            };
+            try {
+                replaceHeld(
+                    photo, "with GPS fields", EINVAL, hooks,
+                    moment == BeforeTheCheck ? save : [&] { hooks.afterNextRead(save); });
+                ADD_FAILURE() << "the other program's save was replaced";
+            } catch (const FileCreateError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot create file \"" + photo +
+                              "\". Another program changed it while it was being written; that "
+                              "program's version was kept");
+            }
+            EXPECT_TRUE(saved) << "the other program never saved";
+            if (c.left) {
+                EXPECT_EQ(readFile(photo), c.left);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(photo)));
+            }
+            for (const std::string& entry : entriesOf(dir.path()))
+                EXPECT_NE(entry.rfind(".photo.jpg.", 0), 0u) << "a temporary file is left";
         }
-        if (c.left) {
-            EXPECT_EQ(readFile(photo), c.left);
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(photo)));
-        }
-        for (const std::string& entry : entriesOf(dir.path()))
-            EXPECT_NE(entry.rfind(".photo.jpg.", 0), 0u) << "a temporary file is left";
     }
 }
 
@@ -179,10 +198,17 @@ TEST(FileExchange, AnotherProgramsVersionThatCannotGoBackKeepsANameOfItsOwn)
         out.stream() << "with GPS fields";
         out.commit();
         ADD_FAILURE() << "no error";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(e.reason(), "Another program changed it while it was being written; that "
-                              "program's version is now the file \"photo.jpg.other-version-2\"");
+    } catch (const OtherVersionKeptAside& e) {
+        const std::string kept =
+            std::filesystem::canonical(dir.path()).string() + "/photo.jpg.other-version-2";
+        EXPECT_EQ(std::string(e.what()),
+                  "\"" + photo +
+                      "\" was replaced, but another program saved it meanwhile and that version "
+                      "could not be put back (Input/output error): it is now the file \"" +
+                      kept + "\"");
+        EXPECT_EQ(e.keptName(), kept);
     }
+    EXPECT_EQ(readFile(photo), "with GPS fields");
     EXPECT_EQ(readFile(photo + ".other-version-2"), "an editor's");
     EXPECT_EQ(readFile(photo + ".other-version"), "kept from before");
 
