@@ -183,9 +183,18 @@ TEST(ExifGps, FilesThatGetNoGps)
     const std::string damaged =
         dir.write("damaged.jpg", std::string("\xFF\xD8\xFF\xE1\x00\x02", 6));
     ASSERT_EQ(::mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+    // An APP1 segment whose identifier is not "Exif\0\0" is no EXIF block to the metadata
+    // library: GPS fields written into it would be found by no reader.
+    const std::string otherIdentifier = dir.file("other-identifier.jpg");
+    makeJpeg(otherIdentifier, kCameraFields);
+    std::string bytes = readFile(otherIdentifier);
+    const size_t identifier = bytes.find(std::string("Exif\0\0", 6));
+    ASSERT_NE(identifier, std::string::npos);
+    bytes[identifier + 5] = '@';
+    dir.write("other-identifier.jpg", bytes);
 
     for (const std::string& file : {noExif, png, notPicture, damaged, dir.file("pipe.jpg"),
-                                    dir.file("missing.jpg"), dir.path()}) {
+                                    dir.file("missing.jpg"), dir.path(), otherIdentifier}) {
         const std::string before = file == dir.file("pipe.jpg") ? "" : readFile(file);
         EXPECT_FALSE(writeJpegGps(file, position("N", {1, 2, 3}, "E", {4, 5, 6}))) << file;
         EXPECT_EQ(file == dir.file("pipe.jpg") ? "" : readFile(file), before) << file;
