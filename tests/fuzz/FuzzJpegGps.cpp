@@ -103,8 +103,10 @@ struct Decoded {
     int error = 0; // the decoder's message code when it gave up; 0 when it did not
     bool headerRead = false;
     int exifBlocks = 0;
-    std::string exifBlock; // the first EXIF block's segment data
-    // Where that data starts in the file; npos when the decoder read it from past the file's end.
+    // The first EXIF block's segment data, also when the decoder gave up after reading it.
+    std::string exifBlock;
+    // Where that data starts in the file; npos when the decoder read any of it from past the
+    // file's end.
     size_t exifBlockAt = std::string::npos;
     std::vector<std::string> segments; // marker, then the segment's data
     std::string afterScanHeader;       // the file from the first byte of coded picture data
@@ -127,6 +129,11 @@ void quiet(j_common_ptr, int) {}
 // Pictures larger than this are checked by their segments and picture data only: decoding them
 // would only slow the search down.
 constexpr unsigned long kMostPixels = 1ul << 20;
+
+bool isExifBlock(const std::string& app1Data)
+{
+    return app1Data.compare(0, 5, std::string("Exif\0", 5)) == 0;
+}
 
 // The APP1 segments as the decoder reads them, with where each one's data starts in the file,
 // which the segments it saves do not say; and how many segments it had saved before each.
@@ -167,6 +174,8 @@ boolean readApp1(j_decompress_ptr info)
         segment.at = here - file;
     for (unsigned i = 2; i < length; ++i)
         segment.data.push_back(static_cast<char>(next()));
+    if (segment.at != std::string::npos && segment.data.size() > reading.size - segment.at)
+        segment.at = std::string::npos; // read in part from past the file's end
     reading.segments.push_back(std::move(segment));
     return TRUE;
 }
@@ -185,25 +194,21 @@ void decodeInto(Decoded& out, jpeg_decompress_struct& info, const std::string& b
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return;
     out.headerRead = true;
-    const auto add = [&](int marker, std::string data, size_t at) {
-        if (marker == JPEG_APP0 + 1 && data.compare(0, 5, std::string("Exif\0", 5)) == 0) {
-            if (out.exifBlocks++ == 0) {
-                out.exifBlock = std::move(data);
-                out.exifBlockAt = at;
-            }
-        } else
+    const auto add = [&](int marker, const std::string& data) {
+        if (marker == JPEG_APP0 + 1 && isExifBlock(data))
+            ++out.exifBlocks;
+        else
             out.segments.push_back(std::string(1, static_cast<char>(marker)) + data);
     };
     auto segment = app1.segments.begin();
     const auto addApp1Before = [&](size_t saved) {
         for (; segment != app1.segments.end() && segment->savedBefore <= saved; ++segment)
-            add(JPEG_APP0 + 1, std::move(segment->data), segment->at);
+            add(JPEG_APP0 + 1, segment->data);
     };
     size_t saved = 0;
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next, ++saved) {
         addApp1Before(saved);
-        add(m->marker, std::string(reinterpret_cast<const char*>(m->data), m->data_length),
-            std::string::npos);
+        add(m->marker, std::string(reinterpret_cast<const char*>(m->data), m->data_length));
     }
     addApp1Before(saved);
     const auto consumed = static_cast<size_t>(info.src->next_input_byte - app1.file);
@@ -237,6 +242,13 @@ Decoded decode(const std::string& bytes)
         out.error = error.manager.msg_code;
     out.warnings = error.manager.num_warnings;
     jpeg_destroy_decompress(&info);
+    for (App1Reading::Segment& segment : app1.segments) {
+        if (isExifBlock(segment.data)) {
+            out.exifBlock = std::move(segment.data);
+            out.exifBlockAt = segment.at;
+            break;
+        }
+    }
     return out;
 }
 
@@ -247,49 +259,76 @@ bool sameDecoding(const Decoded& a, const Decoded& b)
            a.pixels == b.pixels;
 }
 
-// The metadata a picture reader sees: the first EXIF block the decoder found, alone in a
-// picture, or the whole file when the decoder cannot read its header.
+// The metadata of an EXIF block alone in a picture, as picture readers read it.
+Tags blockTags(const std::string& exifBlock)
+{
+    const size_t length = exifBlock.size() + 2;
+    return libraryTags("\xFF\xD8\xFF\xE1" + std::string(1, static_cast<char>(length >> 8)) +
+                       std::string(1, static_cast<char>(length & 0xFF)) + exifBlock + "\xFF\xD9");
+}
+
+// The metadata a picture reader sees: the first EXIF block the decoder found, or the whole file
+// as the library reads it when the decoder cannot read its header.
 Tags readerTags(const Decoded& decoded, const std::string& bytes)
 {
     if (!decoded.headerRead)
         return libraryTags(bytes);
     if (decoded.exifBlocks == 0)
         return {};
-    const size_t length = decoded.exifBlock.size() + 2;
-    return libraryTags("\xFF\xD8\xFF\xE1" + std::string(1, static_cast<char>(length >> 8)) +
-                       std::string(1, static_cast<char>(length & 0xFF)) + decoded.exifBlock +
-                       "\xFF\xD9");
+    return blockTags(decoded.exifBlock);
 }
 
 const std::string kExifIdentifier("Exif\0\0", 6); // what the library wants before the TIFF block
 
 // The metadata of that block read from its TIFF header to the end of the file, where its
-// offsets may lead past the segment; nothing when the block's place in the file is unknown or
-// the library would not read the block.
-std::optional<Tags> tagsWithRest(const Decoded& decoded, const std::string& bytes)
+// offsets may lead past the segment. Nothing when the block's place in the file is unknown, when
+// the library would not read the block, or, where the decoder gave up, when what the library
+// reads in the whole file (`seen`) is not that block.
+std::optional<Tags> tagsWithRest(const Decoded& decoded, const std::string& bytes, const Tags& seen)
 {
     if (decoded.exifBlockAt == std::string::npos ||
-        decoded.exifBlock.compare(0, kExifIdentifier.size(), kExifIdentifier) != 0)
+        decoded.exifBlock.compare(0, kExifIdentifier.size(), kExifIdentifier) != 0 ||
+        (!decoded.headerRead && blockTags(decoded.exifBlock) != seen))
         return std::nullopt;
     return tiffTags(std::string_view(bytes).substr(decoded.exifBlockAt + kExifIdentifier.size()));
 }
 
-// The tags that name data stored after the EXIF segment: the ones the library reads otherwise
-// when the rest of the file follows the block. And the maker's note when tags decoded from it
-// do, since its bytes hold their offsets.
-std::set<std::string> namingDataAfter(const Tags& alone, const Tags& withRest)
+// What the write may change of a tag's stored bytes: offsets to what follows the EXIF segment,
+// which moved with it by as much as the segment grew.
+struct MovedOffsets {
+    uint32_t growth = 0;
+    size_t rest = 0; // how far the file went on from the TIFF header, before the write
+    // The tags that name data there: those the library reads otherwise when the rest of the
+    // file follows the block; and the maker's note when tags decoded from it do, as its bytes
+    // hold their offsets.
+    std::set<std::string> namingDataAfter;
+    // Whether the library decodes the maker's note, whose tags are then compared one by one: its
+    // offsets may also name a place past the file's end, where nothing stands before or after.
+    bool noteDecoded = false;
+};
+
+bool isMakerGroup(const std::string& key)
 {
-    std::set<std::string> keys;
+    const size_t group = key.find('.') + 1;
+    return Exiv2::ExifTags::isMakerGroup(key.substr(group, key.find('.', group) - group));
+}
+
+MovedOffsets movedOffsets(const Tags& alone, const Tags& withRest, uint32_t growth, size_t rest)
+{
+    MovedOffsets moved;
+    moved.growth = growth;
+    moved.rest = rest;
     for (const auto& [key, values] : withRest) {
         const auto it = alone.find(key);
         if (it != alone.end() && it->second == values)
             continue;
-        keys.insert(key);
-        const size_t group = key.find('.') + 1;
-        if (Exiv2::ExifTags::isMakerGroup(key.substr(group, key.find('.', group) - group)))
-            keys.insert("Exif.Photo.MakerNote");
+        moved.namingDataAfter.insert(key);
+        if (isMakerGroup(key))
+            moved.namingDataAfter.insert("Exif.Photo.MakerNote");
     }
-    return keys;
+    moved.noteDecoded = std::any_of(alone.begin(), alone.end(),
+                                    [](const auto& tag) { return isMakerGroup(tag.first); });
+    return moved;
 }
 
 uint32_t word(const std::string& bytes, size_t at, bool little)
@@ -301,40 +340,39 @@ uint32_t word(const std::string& bytes, size_t at, bool little)
 }
 
 // Whether `after` holds the bytes of `before` but for four-byte words (in either byte order: a
-// maker's note may keep its own) that each gave a place in the file, fewer than `rest` bytes
-// on from the TIFF header, and give one `growth` bytes further on.
-bool onlyMovedOffsets(const std::string& before, const std::string& after, uint32_t growth,
-                      size_t rest)
+// maker's note may keep its own) that each gave a place and give one `growth` bytes further on:
+// in the file where `intoTheFile`, past its end where `pastTheEnd`.
+bool onlyMovedOffsets(const std::string& before, const std::string& after,
+                      const MovedOffsets& moved, bool intoTheFile, bool pastTheEnd)
 {
-    if (before.size() != after.size() || growth == 0)
+    if (before.size() != after.size() || moved.growth == 0)
         return before == after;
-    const auto moved = [&](size_t at) {
+    const auto movedAt = [&](size_t at) {
         for (bool little : {true, false}) {
             const uint64_t was = word(before, at, little);
-            if (was < rest && word(after, at, little) == was + growth)
+            if (word(after, at, little) == was + moved.growth &&
+                (was < moved.rest ? intoTheFile : pastTheEnd))
                 return true;
         }
         return false;
     };
-    size_t free = 0; // the first byte that no moved word holds
+    size_t unclaimed = 0; // the first byte that no moved word holds
     for (size_t i = 0; i < before.size(); ++i) {
-        if (i < free || before[i] == after[i])
+        if (i < unclaimed || before[i] == after[i])
             continue;
-        size_t at = std::max(free, i >= 3 ? i - 3 : 0);
-        while (at <= i && at + 4 <= before.size() && !moved(at))
+        size_t at = std::max(unclaimed, i >= 3 ? i - 3 : 0);
+        while (at <= i && at + 4 <= before.size() && !movedAt(at))
             ++at;
         if (at > i || at + 4 > before.size())
             return false;
-        free = at + 4;
+        unclaimed = at + 4;
     }
     return true;
 }
 
 // Whether the tags read after the write are the ones read before: every value the same, but
-// for a tag that names data after the segment, whose offsets to it may each say a place
-// `growth` bytes on while the data it names stays the same.
-bool sameTags(const Tags& before, const Tags& after, const std::set<std::string>& namingDataAfter,
-              uint32_t growth, size_t rest)
+// for offsets that moved with what follows the segment while the data they name stays the same.
+bool sameTags(const Tags& before, const Tags& after, const MovedOffsets& moved)
 {
     if (before.size() != after.size())
         return false;
@@ -342,13 +380,15 @@ bool sameTags(const Tags& before, const Tags& after, const std::set<std::string>
         const auto it = after.find(key);
         if (it == after.end() || it->second.size() != values.size())
             return false;
+        const bool intoTheFile = moved.namingDataAfter.count(key) > 0;
+        const bool pastTheEnd = key == "Exif.Photo.MakerNote" && moved.noteDecoded;
         for (size_t i = 0; i < values.size(); ++i) {
             const TagValue& was = values[i];
             const TagValue& is = it->second[i];
             if (was == is)
                 continue;
-            if (namingDataAfter.count(key) == 0 || was.form != is.form || was.named != is.named ||
-                !onlyMovedOffsets(was.stored, is.stored, growth, rest))
+            if (was.form != is.form || was.named != is.named ||
+                !onlyMovedOffsets(was.stored, is.stored, moved, intoTheFile, pastTheEnd))
                 return false;
         }
     }
@@ -364,23 +404,22 @@ bool tagsKept(const Decoded& decodedBefore, const std::string& before, const Dec
 {
     const Tags aloneBefore = readerTags(decodedBefore, before);
     const Tags aloneAfter = readerTags(decodedAfter, after);
-    const std::optional<Tags> restBefore = tagsWithRest(decodedBefore, before);
+    const std::optional<Tags> restBefore = tagsWithRest(decodedBefore, before, aloneBefore);
     if (!restBefore)
         return aloneAfter == aloneBefore;
-    const std::optional<Tags> restAfter = tagsWithRest(decodedAfter, after);
+    const std::optional<Tags> restAfter = tagsWithRest(decodedAfter, after, aloneAfter);
     if (!restAfter)
         return false;
     const size_t endBefore = decodedBefore.exifBlockAt + decodedBefore.exifBlock.size();
     const size_t endAfter = decodedAfter.exifBlockAt + decodedAfter.exifBlock.size();
-    if (before.compare(std::min(endBefore, before.size()), std::string::npos, after,
-                       std::min(endAfter, after.size())) != 0)
+    if (before.compare(endBefore, std::string::npos, after, endAfter) != 0)
         return false;
     const uint32_t growth =
         after.size() > before.size() ? static_cast<uint32_t>(after.size() - before.size()) : 0;
-    const size_t rest = before.size() - decodedBefore.exifBlockAt - kExifIdentifier.size();
-    const std::set<std::string> naming = namingDataAfter(aloneBefore, *restBefore);
-    return sameTags(aloneBefore, aloneAfter, naming, growth, rest) &&
-           sameTags(*restBefore, *restAfter, naming, growth, rest);
+    const MovedOffsets moved =
+        movedOffsets(aloneBefore, *restBefore, growth,
+                     before.size() - decodedBefore.exifBlockAt - kExifIdentifier.size());
+    return sameTags(aloneBefore, aloneAfter, moved) && sameTags(*restBefore, *restAfter, moved);
 }
 
 } // namespace
