@@ -297,38 +297,71 @@ std::optional<Tags> tagsWithRest(const Decoded& decoded, const std::string& byte
 // which moved with it by as much as the segment grew.
 struct MovedOffsets {
     uint32_t growth = 0;
-    size_t rest = 0; // how far the file went on from the TIFF header, before the write
-    // The tags that name data there: those the library reads otherwise when the rest of the
-    // file follows the block; and the maker's note when tags decoded from it do, as its bytes
-    // hold their offsets.
+    std::string_view before, after;       // the files
+    size_t tiffBefore = 0, tiffAfter = 0; // where the TIFF header stands in each
+    size_t blockLength = 0; // the TIFF block's length in the segment, before the write
+    // The tags that name data after the segment: those the library reads otherwise when the
+    // rest of the file follows the block; and the maker's note when tags decoded from it do, as
+    // its bytes hold their offsets.
     std::set<std::string> namingDataAfter;
     // Whether the library decodes the maker's note, whose tags are then compared one by one: its
     // offsets may also name a place past the file's end, where nothing stands before or after.
     bool noteDecoded = false;
 };
 
-bool isMakerGroup(const std::string& key)
+bool isMakerGroup(const std::string& group)
 {
-    const size_t group = key.find('.') + 1;
-    return Exiv2::ExifTags::isMakerGroup(key.substr(group, key.find('.', group) - group));
+    return Exiv2::ExifTags::isMakerGroup(group);
 }
 
-MovedOffsets movedOffsets(const Tags& alone, const Tags& withRest, uint32_t growth, size_t rest)
+bool isMakerTag(const std::string& key)
+{
+    return isMakerGroup(Exiv2::ExifKey(key).groupName());
+}
+
+// The tags that TIFF defines as saying where data stands, counted from the TIFF header.
+bool givesWhereDataStands(const std::string& key)
+{
+    const Exiv2::ExifKey tag(key);
+    return !isMakerGroup(tag.groupName()) &&
+           (tag.tag() == 0x0111 || tag.tag() == 0x0144 || tag.tag() == 0x0201);
+}
+
+MovedOffsets movedOffsets(const Tags& alone, const Tags& withRest)
 {
     MovedOffsets moved;
-    moved.growth = growth;
-    moved.rest = rest;
     for (const auto& [key, values] : withRest) {
         const auto it = alone.find(key);
         if (it != alone.end() && it->second == values)
             continue;
         moved.namingDataAfter.insert(key);
-        if (isMakerGroup(key))
+        if (isMakerTag(key))
             moved.namingDataAfter.insert("Exif.Photo.MakerNote");
     }
     moved.noteDecoded = std::any_of(alone.begin(), alone.end(),
-                                    [](const auto& tag) { return isMakerGroup(tag.first); });
+                                    [](const auto& tag) { return isMakerTag(tag.first); });
     return moved;
+}
+
+// Whether a four-byte word of the tag `key` that said `was` may say `is` after the write.
+bool mayHaveMoved(const std::string& key, uint64_t was, uint64_t is, const MovedOffsets& moved)
+{
+    if (is != was + moved.growth)
+        return false;
+    // It names a place past the block, and leads to the same bytes of the file as before (to
+    // none, past its end).
+    if (givesWhereDataStands(key)) {
+        const auto from = [](std::string_view file, uint64_t at) {
+            return file.substr(static_cast<size_t>(std::min<uint64_t>(at, file.size())));
+        };
+        return was >= moved.blockLength && from(moved.before, moved.tiffBefore + was) ==
+                                               from(moved.after, moved.tiffAfter + is);
+    }
+    // A maker's note may count from a place of its own: only the library's two readings tell
+    // that it leads past the block.
+    if (moved.tiffBefore + was < moved.before.size())
+        return moved.namingDataAfter.count(key) > 0;
+    return key == "Exif.Photo.MakerNote" && moved.noteDecoded;
 }
 
 uint32_t word(const std::string& bytes, size_t at, bool little)
@@ -339,19 +372,16 @@ uint32_t word(const std::string& bytes, size_t at, bool little)
     return value;
 }
 
-// Whether `after` holds the bytes of `before` but for four-byte words (in either byte order: a
-// maker's note may keep its own) that each gave a place and give one `growth` bytes further on:
-// in the file where `intoTheFile`, past its end where `pastTheEnd`.
-bool onlyMovedOffsets(const std::string& before, const std::string& after,
-                      const MovedOffsets& moved, bool intoTheFile, bool pastTheEnd)
+// Whether the tag `key` stores the bytes `after` where it stored `before` but for four-byte
+// words (in either byte order: a maker's note may keep its own) that are offsets the write moved.
+bool onlyMovedOffsets(const std::string& key, const std::string& before, const std::string& after,
+                      const MovedOffsets& moved)
 {
     if (before.size() != after.size() || moved.growth == 0)
         return before == after;
     const auto movedAt = [&](size_t at) {
         for (bool little : {true, false}) {
-            const uint64_t was = word(before, at, little);
-            if (word(after, at, little) == was + moved.growth &&
-                (was < moved.rest ? intoTheFile : pastTheEnd))
+            if (mayHaveMoved(key, word(before, at, little), word(after, at, little), moved))
                 return true;
         }
         return false;
@@ -380,15 +410,13 @@ bool sameTags(const Tags& before, const Tags& after, const MovedOffsets& moved)
         const auto it = after.find(key);
         if (it == after.end() || it->second.size() != values.size())
             return false;
-        const bool intoTheFile = moved.namingDataAfter.count(key) > 0;
-        const bool pastTheEnd = key == "Exif.Photo.MakerNote" && moved.noteDecoded;
         for (size_t i = 0; i < values.size(); ++i) {
             const TagValue& was = values[i];
             const TagValue& is = it->second[i];
             if (was == is)
                 continue;
             if (was.form != is.form || was.named != is.named ||
-                !onlyMovedOffsets(was.stored, is.stored, moved, intoTheFile, pastTheEnd))
+                !onlyMovedOffsets(key, was.stored, is.stored, moved))
                 return false;
         }
     }
@@ -414,11 +442,14 @@ bool tagsKept(const Decoded& decodedBefore, const std::string& before, const Dec
     const size_t endAfter = decodedAfter.exifBlockAt + decodedAfter.exifBlock.size();
     if (before.compare(endBefore, std::string::npos, after, endAfter) != 0)
         return false;
-    const uint32_t growth =
+    MovedOffsets moved = movedOffsets(aloneBefore, *restBefore);
+    moved.growth =
         after.size() > before.size() ? static_cast<uint32_t>(after.size() - before.size()) : 0;
-    const MovedOffsets moved =
-        movedOffsets(aloneBefore, *restBefore, growth,
-                     before.size() - decodedBefore.exifBlockAt - kExifIdentifier.size());
+    moved.before = before;
+    moved.after = after;
+    moved.tiffBefore = decodedBefore.exifBlockAt + kExifIdentifier.size();
+    moved.tiffAfter = decodedAfter.exifBlockAt + kExifIdentifier.size();
+    moved.blockLength = decodedBefore.exifBlock.size() - kExifIdentifier.size();
     return sameTags(aloneBefore, aloneAfter, moved) && sameTags(*restBefore, *restAfter, moved);
 }
 
