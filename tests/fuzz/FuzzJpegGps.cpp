@@ -309,6 +309,8 @@ struct MovedOffsets {
     bool noteDecoded = false;
 };
 
+const std::string kMakerNote("Exif.Photo.MakerNote");
+
 bool isMakerGroup(const std::string& group)
 {
     return Exiv2::ExifTags::isMakerGroup(group);
@@ -336,7 +338,7 @@ MovedOffsets movedOffsets(const Tags& alone, const Tags& withRest)
             continue;
         moved.namingDataAfter.insert(key);
         if (isMakerTag(key))
-            moved.namingDataAfter.insert("Exif.Photo.MakerNote");
+            moved.namingDataAfter.insert(kMakerNote);
     }
     moved.noteDecoded = std::any_of(alone.begin(), alone.end(),
                                     [](const auto& tag) { return isMakerTag(tag.first); });
@@ -348,20 +350,24 @@ bool mayHaveMoved(const std::string& key, uint64_t was, uint64_t is, const Moved
 {
     if (is != was + moved.growth)
         return false;
-    // It names a place past the block, and leads to the same bytes of the file as before (to
-    // none, past its end).
-    if (givesWhereDataStands(key)) {
-        const auto from = [](std::string_view file, uint64_t at) {
-            return file.substr(static_cast<size_t>(std::min<uint64_t>(at, file.size())));
-        };
-        return was >= moved.blockLength && from(moved.before, moved.tiffBefore + was) ==
-                                               from(moved.after, moved.tiffAfter + is);
-    }
-    // A maker's note may count from a place of its own: only the library's two readings tell
-    // that it leads past the block.
+    // Counted from the TIFF header, as TIFF's own tags count and many maker's notes do (read by
+    // their header also where the library, going by the make, does not decode the note): it
+    // names a place past the block and leads to the same bytes of the file as before (to none,
+    // past its end).
+    const auto from = [](std::string_view file, uint64_t at) {
+        return file.substr(static_cast<size_t>(std::min<uint64_t>(at, file.size())));
+    };
+    const bool note = key == kMakerNote;
+    if ((givesWhereDataStands(key) || note) && was >= moved.blockLength &&
+        from(moved.before, moved.tiffBefore + was) == from(moved.after, moved.tiffAfter + is))
+        return true;
+    if (!note && givesWhereDataStands(key))
+        return false;
+    // A maker's note may count from a place of its own: the library's two readings tell that a
+    // tag leads past the block.
     if (moved.tiffBefore + was < moved.before.size())
         return moved.namingDataAfter.count(key) > 0;
-    return key == "Exif.Photo.MakerNote" && moved.noteDecoded;
+    return note && moved.noteDecoded;
 }
 
 uint32_t word(const std::string& bytes, size_t at, bool little)
