@@ -322,12 +322,13 @@ struct SegmentWithGps {
 };
 
 SegmentWithGps segmentWithGps(const std::string& fileName, std::string_view segment,
-                              const GpsPosition& position, const std::string& gpsVersion)
+                              size_t following, const GpsPosition& position,
+                              const std::string& gpsVersion)
 {
     const size_t tiffStart = 4 + kExifIdentifier; // after the marker and the length
     TiffWithGps block =
         tiffWithGps(segment.size() > tiffStart ? segment.substr(tiffStart) : std::string_view(),
-                    gpsFields(position, gpsVersion));
+                    gpsFields(position, gpsVersion), following);
     if (!block.refusal.empty())
         throw PhotoWriteError(fileName, block.refusal);
     if (!block.problem.empty())
@@ -393,7 +394,15 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
                              const GpsPosition& position)
 {
     const JpegHeader header = walkJpegHeader(bytes);
-    if (!header.problem.empty() || header.exifSegments.size() != 1) {
+    // Some readers take a segment that only begins like the EXIF identifier for the EXIF block;
+    // the metadata library takes only the whole identifier, and would not see fields written
+    // into any other.
+    const auto wholeIdentifier = [&] {
+        const JpegSegment& s = header.segments[header.exifSegments[0]];
+        return s.end - s.start >= 4 + kExifIdentifier &&
+               bytes.compare(s.start + 4, kExifIdentifier, std::string("Exif\0\0", 6)) == 0;
+    };
+    if (!header.problem.empty() || header.exifSegments.size() != 1 || !wholeIdentifier()) {
         if (!libraryFindsExif(bytes))
             return {};
         if (!header.problem.empty())
@@ -427,7 +436,8 @@ std::string rewrittenWithGps(const std::string& fileName, const std::string& byt
                                       reading->libraryError);
     }
 
-    const SegmentWithGps written = segmentWithGps(fileName, segment, position, before.gpsVersion);
+    const SegmentWithGps written =
+        segmentWithGps(fileName, segment, bytes.size() - exif.end, position, before.gpsVersion);
     if (written.segment.size() != segment.size() && indexOfPicturesBefore(bytes, header, index))
         throw PhotoWriteError(fileName,
                               "Its index of further pictures (MPF) stands before its EXIF block, "

@@ -90,10 +90,8 @@ JpegHeader walkJpegHeader(std::string_view bytes)
             header.problem = at("the segment " + markerName(marker) + " that is cut off", pos);
             return header;
         }
-        // The whole identifier, as the metadata library and every EXIF reader compare it: a
-        // segment that only begins like it is some other program's, which no reader takes.
-        if (marker == 0xE1 && length >= 8 &&
-            bytes.substr(pos + 4, 6) == std::string_view("Exif\0\0", 6))
+        if (marker == 0xE1 && length >= 7 &&
+            bytes.substr(pos + 4, 5) == std::string_view("Exif\0", 5))
             header.exifSegments.push_back(header.segments.size());
         header.segments.push_back({marker, pos, pos + 2 + length});
         pos += 2 + length;

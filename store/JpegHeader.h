@@ -18,8 +18,8 @@ struct JpegHeader {
     size_t pictureStart = std::string::npos; // the start-of-scan marker's 0xFF
     // Why the walk could not reach the picture data with certainty; empty when it did.
     std::string problem;
-    // Indexes of the APP1 segments whose data starts "Exif\0\0": every reader takes one of
-    // them for the photograph's EXIF block.
+    // Indexes of the APP1 segments whose data starts "Exif\0": every reader takes one of them
+    // for the photograph's EXIF block.
     std::vector<size_t> exifSegments;
 };
 

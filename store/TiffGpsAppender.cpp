@@ -198,7 +198,8 @@ TiffWithGps withFields(std::string_view tiff, const ByteOrder& order,
 
 } // namespace
 
-TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fields)
+TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fields,
+                        size_t following)
 {
     TiffWithGps result;
     const bool little = tiff.substr(0, 4) == std::string_view("II*\0", 4);
@@ -232,6 +233,13 @@ TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fie
         const uint64_t value = wordOrder.u32(tiff, at);
         if (growth == 0 || word.base + value < tiff.size())
             continue;
+        // Named past the end of the file, it names nothing a reader could find; where it would
+        // then lead once the file grows, readers disagree.
+        if (word.base + value - tiff.size() >= following) {
+            result = TiffWithGps();
+            result.problem = "it names data past the end of the file";
+            return result;
+        }
         if (value + growth > UINT32_MAX) {
             result = TiffWithGps();
             result.refusal = "Its EXIF block names data after it too far away to be named "
@@ -242,6 +250,26 @@ TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fie
     }
     if (moved != tiff)
         result = withFields(moved, order, fields);
+    if (!result.problem.empty() || result.tiff.size() <= tiff.size()) {
+        result.moved = std::move(moved);
+        return result;
+    }
+    // Grown, the block names its new directories from its header or from the entry that named
+    // the GPS directory: a value stored over either would read otherwise. (Fields rewritten in
+    // place are checked where they stand, and the tag they would change is named.)
+    std::vector<size_t> changedBefore(tiff.size() + 1, 0); // changed bytes before each place
+    for (size_t i = 0; i < tiff.size(); ++i)
+        changedBefore[i + 1] = changedBefore[i] + (result.tiff[i] != moved[i] ? 1 : 0);
+    for (const auto& [at, size] : walk.stored) {
+        const size_t from = std::min(at, tiff.size());
+        const size_t to = size > tiff.size() - from ? tiff.size() : from + size;
+        if (changedBefore[to] != changedBefore[from]) {
+            result = TiffWithGps();
+            result.refusal = "Its EXIF block stores a value where its own structure stands, "
+                             "which the GPS fields would change";
+            return result;
+        }
+    }
     result.moved = std::move(moved);
     return result;
 }

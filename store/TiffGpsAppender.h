@@ -36,7 +36,10 @@ struct TiffWithGps {
 // kept) and the header points at the copy. The bytes left behind are no longer referred to.
 // Where the block grows, every offset the metadata library follows (those of the maker's notes
 // it decodes among them) that points past the block's end grows by as much. A block in which a
-// directory other than the first names a GPS directory is refused (`refusal`).
-TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fields);
+// directory other than the first names a GPS directory is refused (`refusal`). `following`: how
+// many bytes of the file follow the block; a block that grows and names a place past them is
+// damaged (`problem`).
+TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fields,
+                        size_t following = SIZE_MAX);
 
 } // namespace corvanta

@@ -30,8 +30,8 @@ std::optional<Directory> readDirectory(std::string_view tiff, const ByteOrder& o
 
 size_t typeWidth(uint16_t type)
 {
-    static const size_t widths[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    return type < std::size(widths) ? widths[type] : 0;
+    static const size_t widths[] = {1, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    return type < std::size(widths) ? widths[type] : 1;
 }
 
 } // namespace corvanta::tiff

@@ -76,7 +76,8 @@ struct Directory {
 std::optional<Directory> readDirectory(std::string_view tiff, const ByteOrder& order,
                                        uint32_t offset, const std::string& what,
                                        std::string& problem);
-// The width of one value of a TIFF type; 0 for a type no reader knows.
+// The width of one value of a TIFF type as the metadata library reads it, which takes a type it
+// does not know for one byte a value: a value of more than four such bytes stands elsewhere.
 size_t typeWidth(uint16_t type);
 
 } // namespace corvanta::tiff

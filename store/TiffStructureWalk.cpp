@@ -138,7 +138,8 @@ public:
     {
     }
 
-    std::map<size_t, OffsetWord> offsets; // by where the value stands
+    std::map<size_t, OffsetWord> offsets;          // by where the value stands
+    std::vector<std::pair<size_t, size_t>> stored; // where values stand, and their sizes
     const char* otherGps = nullptr;
 
     void walkChain(size_t first)
@@ -172,6 +173,9 @@ private:
             const uint64_t size = values * typeWidth(type);
             if (size > 4)
                 offsets[at + 8] = {base, little};
+            // The GPS fields' own values are the ones the write changes.
+            if (size > 4 && kind != DirKind::Gps)
+                stored.push_back({base + order.u32(m_tiff, at + 8), static_cast<size_t>(size)});
             if (tag == kGpsPointerTag && !otherGps)
                 otherGps = otherGpsHolder(kind, chainIndex);
             const bool longs = type == kLong || type == kIfd;
@@ -246,7 +250,7 @@ BlockStructure walkStructure(std::string_view tiff, bool little, std::string mak
 {
     StructureWalk walk(tiff, little, std::move(make));
     walk.walkChain(first);
-    return {std::move(walk.offsets), walk.otherGps};
+    return {std::move(walk.offsets), std::move(walk.stored), walk.otherGps};
 }
 
 } // namespace corvanta::tiff

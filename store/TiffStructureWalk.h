@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace corvanta::tiff {
 
@@ -17,6 +19,9 @@ struct OffsetWord {
 
 struct BlockStructure {
     std::map<size_t, OffsetWord> offsets; // every such value, by where it stands in the block
+    // Where the values of more than four bytes stand (from the block's start) and their sizes,
+    // but the GPS directory's.
+    std::vector<std::pair<size_t, size_t>> stored;
     // Where a directory other than the first names a GPS directory, the first such, in words
     // ("its Exif directory"); null when none does.
     const char* otherGps = nullptr;

@@ -101,3 +101,31 @@ TEST(TiffGpsAppender, AGpsDirectoryNamedOutsideTheFirstDirectoryIsRefused)
         EXPECT_TRUE(result.tiff.empty()) << c.what;
     }
 }
+
+TEST(TiffGpsAppender, WhatTheGrowthWouldBreakIsRefused)
+{
+    // The first directory has no GPS entry, so the block grows: its header then names a copy of
+    // the first directory, and what stands after the block moves by as much.
+    const std::vector<TiffField> fields = {{0, 1, std::string("\2\2\0\0", 4), {}}};
+    const struct {
+        const char* what;
+        std::string tiff;
+        size_t following; // bytes of the file after the block
+        const char* problem;
+        const char* refusal;
+    } cases[] = {
+        {"a text stored over the header", block({entry(0x010F, 2, 8, 1)}), SIZE_MAX, "",
+         "Its EXIF block stores a value where its own structure stands, which the GPS fields "
+         "would change"},
+        {"data named past the end of the file", block({entry(0x02BC, 7, 8, 5000)}), 100,
+         "it names data past the end of the file", ""},
+        {"data named after the block, within the file", block({entry(0x02BC, 7, 8, 5000)}), 6000,
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        const TiffWithGps result = tiffWithGps(c.tiff, fields, c.following);
+        EXPECT_EQ(result.problem, c.problem) << c.what;
+        EXPECT_EQ(result.refusal, c.refusal) << c.what;
+        EXPECT_EQ(result.tiff.empty(), *c.problem || *c.refusal) << c.what;
+    }
+}
