@@ -220,6 +220,12 @@ MetadataList metadataList(const Exiv2::ExifData& exif)
         if (d.key() == "Exif.Image.GPSTag")
             continue;
         std::string value = d.toString();
+        // A text is shown up to its first NUL; what it stores after that is its value too.
+        if (d.typeId() == Exiv2::asciiString && d.size() > 0) {
+            std::string stored(static_cast<size_t>(d.size()), '\0');
+            d.copy(reinterpret_cast<Exiv2::byte*>(stored.data()), Exiv2::littleEndian);
+            value += '\0' + stored;
+        }
         if (d.sizeDataArea() > 0) {
             const Exiv2::DataBuf data = d.dataArea();
             value.append(reinterpret_cast<const char*>(data.pData_),

@@ -250,23 +250,26 @@ TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fie
     }
     if (moved != tiff)
         result = withFields(moved, order, fields);
-    if (!result.problem.empty() || result.tiff.size() <= tiff.size()) {
+    if (!result.problem.empty() || result.tiff.size() < tiff.size()) {
         result.moved = std::move(moved);
         return result;
     }
-    // Grown, the block names its new directories from its header or from the entry that named
-    // the GPS directory: a value stored over either would read otherwise. (Fields rewritten in
-    // place are checked where they stand, and the tag they would change is named.)
+    // A value stored over what the write changes would read otherwise: grown, the block names its
+    // new directories from its header or from the entry that named the GPS directory; else the
+    // GPS fields change where they stand. A value within the block is checked where it stands,
+    // and the tag named; one that runs on past the block's end only this walk sees whole.
+    const bool grown = result.tiff.size() > tiff.size();
     std::vector<size_t> changedBefore(tiff.size() + 1, 0); // changed bytes before each place
     for (size_t i = 0; i < tiff.size(); ++i)
         changedBefore[i + 1] = changedBefore[i] + (result.tiff[i] != moved[i] ? 1 : 0);
     for (const auto& [at, size] : walk.stored) {
         const size_t from = std::min(at, tiff.size());
-        const size_t to = size > tiff.size() - from ? tiff.size() : from + size;
-        if (changedBefore[to] != changedBefore[from]) {
+        const bool pastEnd = size > tiff.size() - from;
+        const size_t to = pastEnd ? tiff.size() : from + size;
+        if ((grown || pastEnd) && changedBefore[to] != changedBefore[from]) {
             result = TiffWithGps();
-            result.refusal = "Its EXIF block stores a value where its own structure stands, "
-                             "which the GPS fields would change";
+            result.refusal = "Its EXIF block stores a value over bytes that the GPS fields "
+                             "would change";
             return result;
         }
     }

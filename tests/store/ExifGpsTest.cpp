@@ -336,27 +336,44 @@ TEST(ExifGps, ADamagedExifBlockIsNotWrittenInto)
 TEST(ExifGps, ATagThatWouldChangeIsNamed)
 {
     // The photograph's latitude is stored where its artist's name is: writing the latitude there
-    // would change the name, which the check finds and names, without guessing why.
-    ExifBlockSpec spec;
-    spec.gps = ExifBlockSpec::Gps::AllFields;
-    spec.extraFields = {"0x013B 2 Ann Artist of the Harbour Club"};
-    std::string segment = exifSegmentBytes(spec);
-    const size_t artist = segment.find("Ann Artist");
-    const size_t latitude = segment.find(std::string("\x02\0\x05\0\x03\0\0\0", 8));
-    ASSERT_NE(artist, std::string::npos);
-    ASSERT_NE(latitude, std::string::npos);
-    const uint32_t at = static_cast<uint32_t>(artist - 10); // counted from the TIFF header
-    segment.replace(latitude + 8, 4, {static_cast<char>(at), static_cast<char>(at >> 8), 0, 0});
-    TempFolder dir;
-    const std::string photo = dir.file("photo.jpg");
-    makeJpegWithSegments(photo, segment);
-    const std::string before = readFile(photo);
-    ASSERT_EQ(exivValue(photo, "Exif.Image.Artist"), "Ann Artist of the Harbour Club");
+    // would change the name, which the check finds and names, without guessing why. Also where
+    // the latitude lies after the NUL that ends the name as shown: a reader that takes the whole
+    // stored text would read other bytes.
+    const struct {
+        const char* what;
+        size_t latitudeAt; // from the start of the name
+        size_t nulAt;      // a NUL put into the name; 0 for none
+        const char* shown;
+    } cases[] = {
+        {"over the name", 0, 0, "Ann Artist of the Harbour Club"},
+        {"after the NUL that ends the name", 4, 3, "Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExifBlockSpec spec;
+        spec.gps = ExifBlockSpec::Gps::AllFields;
+        spec.extraFields = {"0x013B 2 Ann Artist of the Harbour Club"};
+        std::string segment = exifSegmentBytes(spec);
+        const size_t artist = segment.find("Ann Artist");
+        const size_t latitude = segment.find(std::string("\x02\0\x05\0\x03\0\0\0", 8));
+        ASSERT_NE(artist, std::string::npos);
+        ASSERT_NE(latitude, std::string::npos);
+        if (c.nulAt != 0)
+            segment[artist + c.nulAt] = '\0';
+        // Counted from the TIFF header.
+        const uint32_t at = static_cast<uint32_t>(artist + c.latitudeAt - 10);
+        segment.replace(latitude + 8, 4, {static_cast<char>(at), static_cast<char>(at >> 8), 0, 0});
+        TempFolder dir;
+        const std::string photo = dir.file("photo.jpg");
+        makeJpegWithSegments(photo, segment);
+        const std::string before = readFile(photo);
+        ASSERT_EQ(exivValue(photo, "Exif.Image.Artist"), c.shown);
 
-    EXPECT_EQ(refusal(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})),
-              "The GPS fields could not be written into the photograph \"" + photo +
-                  "\". With the GPS fields its EXIF block would change Exif.Image.Artist");
-    EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+        EXPECT_EQ(refusal(photo, position("N", {24, 7, 24.44}, "E", {121, 30, 0})),
+                  "The GPS fields could not be written into the photograph \"" + photo +
+                      "\". With the GPS fields its EXIF block would change Exif.Image.Artist");
+        EXPECT_TRUE(readFile(photo) == before) << "the photograph changed";
+    }
 }
 
 TEST(ExifGps, WrittenFieldsPassValidation)

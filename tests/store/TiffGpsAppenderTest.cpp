@@ -102,11 +102,12 @@ TEST(TiffGpsAppender, AGpsDirectoryNamedOutsideTheFirstDirectoryIsRefused)
     }
 }
 
-TEST(TiffGpsAppender, WhatTheGrowthWouldBreakIsRefused)
+TEST(TiffGpsAppender, WhatTheWriteWouldBreakIsRefused)
 {
-    // The first directory has no GPS entry, so the block grows: its header then names a copy of
-    // the first directory, and what stands after the block moves by as much.
-    const std::vector<TiffField> fields = {{0, 1, std::string("\2\2\0\0", 4), {}}};
+    // Without a GPS entry in the first directory the block grows: its header then names a copy
+    // of the first directory, and what stands after the block moves by as much.
+    const std::vector<TiffField> fields = {{0, 1, std::string("\2\2\0\0", 4), {}},
+                                           {2, 5, {}, {1, 1, 2, 1, 3, 1}}};
     const struct {
         const char* what;
         std::string tiff;
@@ -115,8 +116,14 @@ TEST(TiffGpsAppender, WhatTheGrowthWouldBreakIsRefused)
         const char* refusal;
     } cases[] = {
         {"a text stored over the header", block({entry(0x010F, 2, 8, 1)}), SIZE_MAX, "",
-         "Its EXIF block stores a value where its own structure stands, which the GPS fields "
-         "would change"},
+         "Its EXIF block stores a value over bytes that the GPS fields would change"},
+        // The GPS fields are rewritten where they stand, under a value that runs on past the
+        // block's end, where a reading of the block alone cannot see it whole.
+        {"a value over the GPS fields, past the block's end",
+         block({entry(0x02BC, 7, 100, 68), entry(0x8825, 4, 1, 38)},
+               le(2, 2) + entry(0, 1, 4, 0x00000202) + entry(2, 5, 3, 68) + le(0, 4) + le(9, 4) +
+                   le(1, 4) + le(9, 4) + le(1, 4) + le(9, 4) + le(1, 4)),
+         SIZE_MAX, "", "Its EXIF block stores a value over bytes that the GPS fields would change"},
         {"data named past the end of the file", block({entry(0x02BC, 7, 8, 5000)}), 100,
          "it names data past the end of the file", ""},
         {"data named after the block, within the file", block({entry(0x02BC, 7, 8, 5000)}), 6000,
