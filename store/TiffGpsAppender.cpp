@@ -257,16 +257,22 @@ TiffWithGps tiffWithGps(std::string_view tiff, const std::vector<TiffField>& fie
     // A value stored over what the write changes would read otherwise: grown, the block names its
     // new directories from its header or from the entry that named the GPS directory; else the
     // GPS fields change where they stand. A value within the block is checked where it stands,
-    // and the tag named; one that runs on past the block's end only this walk sees whole.
+    // and the tag named; one that runs on past the block's end only this walk sees whole. An
+    // offset that moves with what follows the block changes only the values that hold it as
+    // theirs (the maker's note, a list of places).
     const bool grown = result.tiff.size() > tiff.size();
-    std::vector<size_t> changedBefore(tiff.size() + 1, 0); // changed bytes before each place
-    for (size_t i = 0; i < tiff.size(); ++i)
-        changedBefore[i + 1] = changedBefore[i] + (result.tiff[i] != moved[i] ? 1 : 0);
-    for (const auto& [at, size] : walk.stored) {
-        const size_t from = std::min(at, tiff.size());
-        const bool pastEnd = size > tiff.size() - from;
-        const size_t to = pastEnd ? tiff.size() : from + size;
-        if ((grown || pastEnd) && changedBefore[to] != changedBefore[from]) {
+    // How many bytes the write changes, and how many a moved offset changes, before each place.
+    std::vector<size_t> written(tiff.size() + 1, 0), movedBefore(tiff.size() + 1, 0);
+    for (size_t i = 0; i < tiff.size(); ++i) {
+        written[i + 1] = written[i] + (result.tiff[i] != moved[i] ? 1 : 0);
+        movedBefore[i + 1] = movedBefore[i] + (moved[i] != tiff[i] ? 1 : 0);
+    }
+    for (const BlockStructure::StoredValue& value : walk.stored) {
+        const size_t from = std::min(value.at, tiff.size());
+        const bool pastEnd = value.size > tiff.size() - from;
+        const size_t to = pastEnd ? tiff.size() : from + value.size;
+        if (((grown || pastEnd) && written[to] != written[from]) ||
+            (!value.holdsOffsets && movedBefore[to] != movedBefore[from])) {
             result = TiffWithGps();
             result.refusal = "Its EXIF block stores a value over bytes that the GPS fields "
                              "would change";

@@ -138,8 +138,8 @@ public:
     {
     }
 
-    std::map<size_t, OffsetWord> offsets;          // by where the value stands
-    std::vector<std::pair<size_t, size_t>> stored; // where values stand, and their sizes
+    std::map<size_t, OffsetWord> offsets; // by where the value stands
+    std::vector<BlockStructure::StoredValue> stored;
     const char* otherGps = nullptr;
 
     void walkChain(size_t first)
@@ -175,7 +175,9 @@ private:
                 offsets[at + 8] = {base, little};
             // The GPS fields' own values are the ones the write changes.
             if (size > 4 && kind != DirKind::Gps)
-                stored.push_back({base + order.u32(m_tiff, at + 8), static_cast<size_t>(size)});
+                stored.push_back(
+                    {base + order.u32(m_tiff, at + 8), static_cast<size_t>(size),
+                     (kind == DirKind::Exif && tag == 0x927C) || namesData(kind, tag)});
             if (tag == kGpsPointerTag && !otherGps)
                 otherGps = otherGpsHolder(kind, chainIndex);
             const bool longs = type == kLong || type == kIfd;

@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace corvanta::tiff {
@@ -19,9 +18,14 @@ struct OffsetWord {
 
 struct BlockStructure {
     std::map<size_t, OffsetWord> offsets; // every such value, by where it stands in the block
-    // Where the values of more than four bytes stand (from the block's start) and their sizes,
-    // but the GPS directory's.
-    std::vector<std::pair<size_t, size_t>> stored;
+    // Where the values of more than four bytes stand (from the block's start), but the GPS
+    // directory's: the maker's note and the lists of places hold offsets that may move.
+    struct StoredValue {
+        size_t at = 0;
+        size_t size = 0;
+        bool holdsOffsets = false;
+    };
+    std::vector<StoredValue> stored;
     // Where a directory other than the first names a GPS directory, the first such, in words
     // ("its Exif directory"); null when none does.
     const char* otherGps = nullptr;

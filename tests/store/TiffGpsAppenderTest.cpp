@@ -128,6 +128,11 @@ TEST(TiffGpsAppender, WhatTheWriteWouldBreakIsRefused)
          "it names data past the end of the file", ""},
         {"data named after the block, within the file", block({entry(0x02BC, 7, 8, 5000)}), 6000,
          "", ""},
+        // The thumbnail's offset moves with what follows the block: a text stored over it would
+        // read otherwise.
+        {"a value over an offset that moves",
+         block({entry(0x013B, 2, 12, 22), entry(0x0201, 4, 1, 5000)}), 6000, "",
+         "Its EXIF block stores a value over bytes that the GPS fields would change"},
     };
     for (const auto& c : cases) {
         const TiffWithGps result = tiffWithGps(c.tiff, fields, c.following);
