@@ -115,19 +115,23 @@ int nameContent(int fd, int from, const std::string& temporary, int folder, cons
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return errno;
     // A file system that cannot refuse to replace in a rename (exFAT, network folders): an empty
-    // file of this save's own takes the name first, and the rename replaces only that.
+    // file of this save's own takes the name first, and the rename replaces only that, once the
+    // name is seen to hold it still. Held open meanwhile, its inode number cannot pass on.
     const int claim =
         ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claim < 0)
         return errno;
-    struct stat claimed {};
+    struct stat claimed {
+    }, now{};
     int error = ::fstat(claim, &claimed) == 0 ? 0 : errno;
-    ::close(claim);
-    if (error == 0 && ::renameat(from, temporary.c_str(), folder, name.c_str()) == 0)
-        return 0;
-    if (error == 0)
+    if (error == 0 && (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                       !sameFile(now, claimed)))
+        error = EEXIST; // another program's now: the next name is tried
+    else if (error == 0 && ::renameat(from, temporary.c_str(), folder, name.c_str()) != 0)
         error = errno;
-    removeIfStill(folder, name, claimed);
+    if (error != 0)
+        removeIfStill(folder, name, claimed);
+    ::close(claim);
     return error;
 }
 

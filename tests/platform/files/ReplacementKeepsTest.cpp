@@ -284,6 +284,38 @@ TEST(ReplacementKeeps, AFileReadThenReplacedIsRefusedRatherThanTakenFromItsOwner
 }
 
 // On exFAT the room a file grows by cannot be taken beforehand, and nothing can have two names.
+TEST(ReplacementKeeps, AnotherProgramsFileUnderTheKeptNameIsNeverReplaced)
+{
+    // Where a rename cannot refuse to replace (exFAT), the new content's name beside the file is
+    // first claimed by an empty file of the save's own. Another program that puts a file of its
+    // own at that name meanwhile keeps it, and the content takes the next name.
+    if (!mayActAsOtherUsers())
+        GTEST_SKIP() << "acting as two users needs the administrator (CI runs as root)";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string target = dir.file("shared.kmz");
+    std::ofstream(target) << "her content";
+    ASSERT_EQ(::chown(target.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    const std::string kept = dir.file("shared.kmz.unsaved");
+
+    const std::string message = asUser(kNobody, kOwner, [&] {
+        const LikeExfat standIn(uint64_t{1} << 30);
+        OutputFile file(target);
+        file.stream() << "the new content";
+        afterNextNewName([&] {
+            std::ofstream(dir.file("theirs")) << "another program's";
+            ::rename(dir.file("theirs").c_str(), kept.c_str());
+        });
+        file.commit();
+    });
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(readFile(target), "the new content");
+    EXPECT_EQ(readFile(kept), "another program's");
+    EXPECT_EQ(entriesOf(dir.path()),
+              (std::vector<std::string>{"shared.kmz", "shared.kmz.unsaved"}));
+}
+
 TEST(ReplacementKeeps, AnotherUsersFileOnExfatIsLeftWholeOrItsNewContentKept)
 {
     if (!mayActAsOtherUsers())
